@@ -1,0 +1,5 @@
+#include "dropfiles/caller_record.h"
+
+CallerRecord Caller;
+
+void ResetCallerRecord() { Caller = CallerRecord{}; }

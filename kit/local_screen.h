@@ -1,0 +1,81 @@
+#pragma once
+// The sysop's local screen: an 80x25 model of cells (CP437 byte + attribute).
+// Rows 1-23 are the text window that console output writes and scrolls;
+// rows 24-25 are the status area, reached only by direct cell writes.
+// Attribute: bits 0-3 foreground, bits 4-6 background, bit 7 blink.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+constexpr int kWindowRows = 23;
+
+class LocalScreen {
+ public:
+  LocalScreen();
+
+  // The console device: bytes interpreted as the DOS ANSI driver does
+  // (ESC [ f H A B C D s u J K m, CR, LF, BS, BEL, TAB), inside rows 1-23.
+  // The parser keeps its state across calls.
+  void Write(std::string_view bytes);
+
+  // Video BIOS: cursor and direct cell access, rows 1-25, columns 1-80.
+  void SetCursor(int row, int column);
+  int CursorRow() const { return cursor_row_; }
+  int CursorColumn() const { return cursor_column_; }
+  void SetCursorVisible(bool visible) { cursor_visible_ = visible; }
+  bool CursorVisible() const { return cursor_visible_; }
+  void PutCell(int row, int column, uint8_t ch, uint8_t attr);
+  Cell GetCell(int row, int column) const;
+
+  // The local text colour used by console output until an SGR changes it.
+  void SetTextAttribute(uint8_t attr) { attr_ = attr; }
+  uint8_t TextAttribute() const { return attr_; }
+
+  // Clears the text window (rows 1-23) in `attr` and homes the cursor.
+  void ClearWindow(uint8_t attr);
+  // Clears all 25 rows (start-up and the local error banner).
+  void ClearAll(uint8_t attr);
+
+  // A line end in the text window: column 1 of the next row, scrolling rows
+  // 1-23 up when on row 23.
+  void NewLine();
+
+  // Whole-screen copy and restore (used by the screen save).
+  std::array<Cell, kScreenRows * kScreenColumns> Cells() const { return cells_; }
+
+  // Back to the start state (blank, grey on black, cursor home, parser idle).
+  void Reset();
+
+  // Draws what changed on the sysop's terminal, if one is attached.
+  void Present();
+
+  // Implementation detail of the ANSI interpreter (see ansi_parser.h).
+  struct ParserState;
+
+ private:
+  void ScrollWindowUp();
+  void PutChar(uint8_t ch);
+
+  std::array<Cell, kScreenRows * kScreenColumns> cells_{};
+  int cursor_row_ = 1;
+  int cursor_column_ = 1;
+  int saved_row_ = 1;
+  int saved_column_ = 1;
+  bool cursor_visible_ = true;
+  uint8_t attr_ = 0x07;
+  // Parser state across writes.
+  int parse_state_ = 0;
+  std::array<int, 16> params_{};
+  int param_count_ = 0;
+};
+
+// The one local screen of the process.
+LocalScreen& Screen();

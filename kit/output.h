@@ -1,0 +1,14 @@
+#pragma once
+// Positioned, coloured output on both screens, with colour markup.
+#include <string>
+#include <string_view>
+
+// ShowText(text, fg, bg, blink, beep, row, column, lineEnd, centre, caseMode, markup)
+void ShowText(std::string_view text, int fg, int bg, int blink, int beep, int row, int column,
+              int lineEnd, int centre, int caseMode, int markup);
+void NewLines(int count);
+void ClearScreen(int background);
+void ClearToEol(int row, int column, int background);
+
+// The 10-character colour sequence (lead + trail) for a colour pair.
+std::string AnsiColour(int fg, int bg);

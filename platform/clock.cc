@@ -1,0 +1,94 @@
+#include "platform/clock.h"
+
+#include <ctime>
+#include <thread>
+#include <chrono>
+
+namespace {
+
+bool fake_active = false;
+DateTime fake_now;
+int64_t fake_monotonic = 0;
+
+int64_t ToEpochMs(const DateTime& t) {
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  return static_cast<int64_t>(timegm(&tm)) * 1000 + t.millisecond;
+}
+
+DateTime FromEpochMs(int64_t ms) {
+  int64_t secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+  std::time_t tt = static_cast<std::time_t>(secs);
+  std::tm tm{};
+  gmtime_r(&tt, &tm);
+  DateTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = tm.tm_sec;
+  t.millisecond = static_cast<int>(ms - secs * 1000);
+  t.weekday = tm.tm_wday;
+  return t;
+}
+
+}  // namespace
+
+DateTime AddMilliseconds(const DateTime& t, int64_t ms) {
+  return FromEpochMs(ToEpochMs(t) + ms);
+}
+
+DateTime Now() {
+  if (fake_active) return fake_now;
+  auto now = std::chrono::system_clock::now();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  std::time_t tt = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  DateTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = tm.tm_sec;
+  t.millisecond = static_cast<int>(ms % 1000);
+  t.weekday = tm.tm_wday;
+  return t;
+}
+
+int64_t MonotonicMilliseconds() {
+  if (fake_active) return fake_monotonic;
+  auto now = std::chrono::steady_clock::now();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+}
+
+void SleepMilliseconds(int64_t ms) {
+  if (ms <= 0) return;
+  if (fake_active) {
+    AdvanceFakeClock(ms);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void SetFakeClock(const DateTime& start) {
+  fake_active = true;
+  fake_now = AddMilliseconds(start, 0);
+  fake_monotonic = 1000000;
+}
+
+void AdvanceFakeClock(int64_t ms) {
+  fake_now = AddMilliseconds(fake_now, ms);
+  fake_monotonic += ms;
+}
+
+void ClearFakeClock() { fake_active = false; }
+
+bool FakeClockActive() { return fake_active; }
