@@ -1,0 +1,35 @@
+#pragma once
+// The call's own settings and input-loop state, set by start-up and read by
+// the input loop, the sysop keys and the exit. Tests reset it with
+// ResetCallState.
+#include <cstdint>
+#include <string>
+
+struct CallState {
+  // The door's command line: the words joined by blanks, upper-cased as DOS
+  // hands it to a program.
+  std::string CommandLine;
+  std::string ConfigPath;    // first word of the command line
+  std::string DropFilePath;  // configuration line 1, names substituted
+  std::string SystemName;    // configuration line 2: the BBS's name
+  std::string SysopFirstName;
+  std::string SysopLastName;
+  std::string SysopName;  // first + " " + last
+
+  int16_t IrqNumber = 0;   // from "/nn" or %IRQ%; 0 = the port's standard line
+  int16_t FossilMode = 0;  // 1: the caller's line is inherited ("/FD")
+
+  // ClockSeconds of the last accepted keystroke; 0 or below: not set yet.
+  int32_t LastActivity = 0;
+  // One-shot: the next GetInput does not end the line when it returns.
+  bool SkipLineEnd = false;
+  // A sysop chat is running: F10 is ignored, local ESC ends the chat.
+  bool ChatActive = false;
+};
+
+extern CallState Call;
+
+// True when the command line holds the word LOCAL (a local call for the sysop).
+bool LocalCommandLine();
+
+void ResetCallState();
