@@ -1,0 +1,363 @@
+#include "platform/zip_archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "kit/error.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr uint64_t kMaxPlainZipSize = 0xFFFFFFFEull;  // beyond this libzip turns to zip64
+constexpr std::size_t kChunk = 64 * 1024;
+
+struct ZipCloser {
+  void operator()(zip_t* za) const { zip_discard(za); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+struct ZipFileCloser {
+  void operator()(zip_file_t* zf) const { zip_fclose(zf); }
+};
+using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool IsDosNameChar(char c) {
+  if (std::isalnum(static_cast<unsigned char>(c))) return true;
+  return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool SameNameCaseBlind(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
+
+// A name with no directory part that cannot step out of the target folder.
+bool IsBareName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of("/\\:") == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+ZipError FromZipError(zip_error_t* error, const std::string& what) {
+  int code = zip_error_code_zip(error);
+  std::string message = what + ": " + zip_error_strerror(error);
+  int sys = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+  switch (code) {
+    case ZIP_ER_NOENT:
+      return ZipError(ZipErrorKind::kNotFound, message, ENOENT);
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+    case ZIP_ER_COMPRESSED_DATA:
+    case ZIP_ER_EOF:
+      return ZipError(ZipErrorKind::kUnreadable, message);
+    case ZIP_ER_MEMORY:
+      return ZipError(ZipErrorKind::kIo, message, ENOMEM);
+    default:
+      if (sys == ENOENT) return ZipError(ZipErrorKind::kNotFound, message, sys);
+      return ZipError(ZipErrorKind::kIo, message, sys);
+  }
+}
+
+ZipHandle OpenArchive(const std::string& path, int flags) {
+  int code = 0;
+  zip_t* za = zip_open(path.c_str(), flags, &code);
+  if (za == nullptr) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    // zip_open keeps no errno; for a failed open the file system's reason is
+    // the likely one, so look again.
+    if (code == ZIP_ER_OPEN || code == ZIP_ER_READ) {
+      struct stat st;
+      int sys = ::stat(path.c_str(), &st) != 0 ? errno : EIO;
+      zip_error_fini(&error);
+      ZipErrorKind kind = sys == ENOENT ? ZipErrorKind::kNotFound : ZipErrorKind::kIo;
+      throw ZipError(kind, path + ": " + std::strerror(sys), sys);
+    }
+    ZipError e = FromZipError(&error, path);
+    zip_error_fini(&error);
+    throw e;
+  }
+  return ZipHandle(za);
+}
+
+uint16_t DosDate(const DateTime& t) {
+  int year = std::clamp(t.year, 1980, 2107);
+  return static_cast<uint16_t>(((year - 1980) << 9) | (t.month << 5) | t.day);
+}
+
+uint16_t DosTime(const DateTime& t) {
+  return static_cast<uint16_t>((t.hour << 11) | (t.minute << 5) | (t.second / 2));
+}
+
+void CheckZip(zip_t* za, int rc, const std::string& what) {
+  if (rc < 0) throw FromZipError(zip_get_error(za), what);
+}
+
+// Reads one opened member into `fd`, at most `cap` bytes; returns the count.
+uint64_t CopyMember(zip_file_t* zf, int fd, uint64_t cap, const std::string& what) {
+  std::vector<char> buffer(kChunk);
+  uint64_t total = 0;
+  for (;;) {
+    zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+    if (n < 0) throw FromZipError(zip_file_get_error(zf), what);
+    if (n == 0) return total;
+    total += static_cast<uint64_t>(n);
+    if (total > cap) throw ZipError(ZipErrorKind::kTooLarge, what + ": larger than " + std::to_string(cap) + " bytes");
+    const char* p = buffer.data();
+    zip_int64_t left = n;
+    while (left > 0) {
+      ssize_t w = ::write(fd, p, static_cast<size_t>(left));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        int sys = errno;
+        throw ZipError(ZipErrorKind::kIo, what + ": " + std::strerror(sys), sys);
+      }
+      p += w;
+      left -= w;
+    }
+  }
+}
+
+// Reads up to `want` bytes, stopping early only at the end of the file.
+std::size_t ReadFull(int fd, char* out, std::size_t want, const std::string& what) {
+  std::size_t got = 0;
+  while (got < want) {
+    ssize_t r = ::read(fd, out + got, want - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      int sys = errno;
+      throw ZipError(ZipErrorKind::kIo, what + ": " + std::strerror(sys), sys);
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
+}  // namespace
+
+int ZipError::error_number() const {
+  switch (kind_) {
+    case ZipErrorKind::kNotFound:
+      return err::kFileNotFound;
+    case ZipErrorKind::kMissingMember:
+      return err::kFileNotFound;
+    case ZipErrorKind::kUnreadable:
+      return err::kDeviceIoError;
+    case ZipErrorKind::kUnexpected:
+    case ZipErrorKind::kBadName:
+      return err::kBadFileName;
+    case ZipErrorKind::kTooLarge:
+      return err::kOverflow;
+    case ZipErrorKind::kIo:
+      return os_errno_ != 0 ? ErrorFromErrno(os_errno_) : err::kDeviceIoError;
+  }
+  return err::kDeviceIoError;
+}
+
+std::string DosMemberName(std::string_view name) {
+  auto dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  bool ok = !base.empty() && base.size() <= 8 && ext.size() <= 3 &&
+            (dot == std::string_view::npos || !ext.empty());
+  for (char c : base) ok = ok && IsDosNameChar(c);
+  for (char c : ext) ok = ok && IsDosNameChar(c);
+  if (!ok) throw ZipError(ZipErrorKind::kBadName, "not a DOS 8.3 member name: " + std::string(name));
+  return Upper(name);
+}
+
+void ZipAddOrReplace(const std::string& archive_path, const std::string& member_name,
+                     const std::string& source_path) {
+  const std::string name = DosMemberName(member_name);
+  struct stat st;
+  if (::stat(source_path.c_str(), &st) != 0) {
+    int sys = errno;
+    ZipErrorKind kind = sys == ENOENT ? ZipErrorKind::kNotFound : ZipErrorKind::kIo;
+    throw ZipError(kind, source_path + ": " + std::strerror(sys), sys);
+  }
+  if (!S_ISREG(st.st_mode)) throw ZipError(ZipErrorKind::kIo, source_path + ": not a regular file", EISDIR);
+  if (static_cast<uint64_t>(st.st_size) > kMaxPlainZipSize)
+    throw ZipError(ZipErrorKind::kTooLarge, source_path + ": too large for a PKZIP 2 archive");
+
+  ZipHandle za = OpenArchive(archive_path, ZIP_CREATE);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source =
+      zip_source_file_create(source_path.c_str(), 0, static_cast<zip_int64_t>(st.st_size), &error);
+  if (source == nullptr) {
+    ZipError e = FromZipError(&error, source_path);
+    zip_error_fini(&error);
+    throw e;
+  }
+  zip_error_fini(&error);
+
+  zip_int64_t index = zip_name_locate(za.get(), name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+  if (index >= 0) {
+    if (zip_file_replace(za.get(), static_cast<zip_uint64_t>(index), source, 0) < 0) {
+      zip_source_free(source);
+      CheckZip(za.get(), -1, archive_path);
+    }
+    CheckZip(za.get(), zip_file_rename(za.get(), static_cast<zip_uint64_t>(index), name.c_str(), ZIP_FL_ENC_CP437),
+             archive_path);
+  } else {
+    index = zip_file_add(za.get(), name.c_str(), source, ZIP_FL_ENC_CP437);
+    if (index < 0) {
+      zip_source_free(source);
+      CheckZip(za.get(), -1, archive_path);
+    }
+  }
+  auto i = static_cast<zip_uint64_t>(index);
+  CheckZip(za.get(), zip_set_file_compression(za.get(), i, ZIP_CM_DEFLATE, 0), archive_path);
+  DateTime now = Now();
+  CheckZip(za.get(), zip_file_set_dostime(za.get(), i, DosTime(now), DosDate(now), 0), archive_path);
+  // Made on DOS, plain archive-bit file: what a DOS archiver expects to see.
+  CheckZip(za.get(), zip_file_set_external_attributes(za.get(), i, 0, ZIP_OPSYS_DOS, 0x20), archive_path);
+
+  zip_t* raw = za.release();
+  if (zip_close(raw) < 0) {
+    ZipError e = FromZipError(zip_get_error(raw), archive_path);
+    zip_discard(raw);
+    throw e;
+  }
+}
+
+std::vector<ZipMember> ZipListMembers(const std::string& archive_path) {
+  ZipHandle za = OpenArchive(archive_path, ZIP_RDONLY | ZIP_CHECKCONS);
+  std::vector<ZipMember> members;
+  zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    CheckZip(za.get(), zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st), archive_path);
+    ZipMember m;
+    m.name = (st.valid & ZIP_STAT_NAME) && st.name != nullptr ? st.name : "";
+    m.size = st.size;
+    m.compressed_size = st.comp_size;
+    m.is_directory = !m.name.empty() && (m.name.back() == '/' || m.name.back() == '\\');
+    members.push_back(std::move(m));
+  }
+  return members;
+}
+
+bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& member_name,
+                          const std::string& source_path) {
+  ZipHandle za = OpenArchive(archive_path, ZIP_RDONLY | ZIP_CHECKCONS);
+  zip_int64_t index = zip_name_locate(za.get(), member_name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+  if (index < 0) return false;
+  int fd = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int sys = errno;
+    ZipErrorKind kind = sys == ENOENT ? ZipErrorKind::kNotFound : ZipErrorKind::kIo;
+    throw ZipError(kind, source_path + ": " + std::strerror(sys), sys);
+  }
+  FdCloser closer{fd};
+  ZipFileHandle zf(zip_fopen_index(za.get(), static_cast<zip_uint64_t>(index), 0));
+  if (!zf) throw FromZipError(zip_get_error(za.get()), archive_path);
+  std::vector<char> from_zip(kChunk), from_file(kChunk);
+  for (;;) {
+    zip_int64_t n = zip_fread(zf.get(), from_zip.data(), from_zip.size());
+    if (n < 0) throw FromZipError(zip_file_get_error(zf.get()), archive_path);
+    // The member ended: the file must end here too. Otherwise read as many bytes.
+    std::size_t want = n == 0 ? 1 : static_cast<std::size_t>(n);
+    std::size_t got = ReadFull(fd, from_file.data(), want, source_path);
+    if (n == 0) return got == 0;
+    if (got != want || std::memcmp(from_zip.data(), from_file.data(), want) != 0) return false;
+  }
+}
+
+void ZipExtractExpected(const std::string& archive_path,
+                        const std::vector<ZipExpectedMember>& expected,
+                        const std::string& dest_dir) {
+  ZipHandle za = OpenArchive(archive_path, ZIP_RDONLY | ZIP_CHECKCONS);
+  std::vector<zip_int64_t> found(expected.size(), -1);
+  zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    CheckZip(za.get(), zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st), archive_path);
+    std::string name = (st.valid & ZIP_STAT_NAME) && st.name != nullptr ? st.name : "";
+    std::size_t which = expected.size();
+    if (IsBareName(name)) {
+      for (std::size_t e = 0; e < expected.size(); ++e)
+        if (SameNameCaseBlind(name, expected[e].name)) which = e;
+    }
+    if (which == expected.size())
+      throw ZipError(ZipErrorKind::kUnexpected, archive_path + ": unexpected member \"" + name + "\"");
+    if (found[which] >= 0)
+      throw ZipError(ZipErrorKind::kUnexpected, archive_path + ": member " + name + " appears twice");
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+      throw ZipError(ZipErrorKind::kUnreadable, archive_path + ": member " + name + " is encrypted");
+    if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
+      throw ZipError(ZipErrorKind::kUnreadable, archive_path + ": member " + name + " uses an unknown method");
+    if (st.size > expected[which].max_size)
+      throw ZipError(ZipErrorKind::kTooLarge, archive_path + ": member " + name + " is larger than " +
+                                                  std::to_string(expected[which].max_size) + " bytes");
+    found[which] = i;
+  }
+  for (std::size_t e = 0; e < expected.size(); ++e)
+    if (found[e] < 0)
+      throw ZipError(ZipErrorKind::kMissingMember, archive_path + ": member " + expected[e].name + " is missing");
+
+  // Read everything into temporary files first; rename only when all are good.
+  std::vector<std::string> temps;
+  auto cleanup = [&temps] {
+    for (const auto& t : temps) ::unlink(t.c_str());
+  };
+  try {
+    for (std::size_t e = 0; e < expected.size(); ++e) {
+      std::string tmpl = dest_dir + "/.unzip-XXXXXX";
+      std::vector<char> buf(tmpl.begin(), tmpl.end());
+      buf.push_back('\0');
+      int fd = ::mkstemp(buf.data());
+      if (fd < 0) {
+        int sys = errno;
+        ZipErrorKind kind = sys == ENOENT ? ZipErrorKind::kNotFound : ZipErrorKind::kIo;
+        throw ZipError(kind, dest_dir + ": " + std::strerror(sys), sys);
+      }
+      FdCloser closer{fd};
+      temps.emplace_back(buf.data());
+      ZipFileHandle zf(zip_fopen_index(za.get(), static_cast<zip_uint64_t>(found[e]), 0));
+      if (!zf) throw FromZipError(zip_get_error(za.get()), archive_path);
+      std::string what = archive_path + ": member " + expected[e].name;
+      CopyMember(zf.get(), fd, expected[e].max_size, what);
+      if (::fsync(fd) != 0 || ::fchmod(fd, 0644) != 0) {
+        int sys = errno;
+        throw ZipError(ZipErrorKind::kIo, what + ": " + std::strerror(sys), sys);
+      }
+    }
+    for (std::size_t e = 0; e < expected.size(); ++e) {
+      std::string target = dest_dir + "/" + Upper(expected[e].name);
+      if (::rename(temps[e].c_str(), target.c_str()) != 0) {
+        int sys = errno;
+        throw ZipError(ZipErrorKind::kIo, target + ": " + std::strerror(sys), sys);
+      }
+      temps[e].clear();
+    }
+  } catch (...) {
+    cleanup();
+    throw;
+  }
+}

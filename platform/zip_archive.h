@@ -1,0 +1,74 @@
+#pragma once
+// PKZIP 2.x compatible archives, written and read in-process. Members carry
+// upper-case 8.3 names, are deflated, stamped with the DOS date and time of
+// the clock, and never use zip64, so old DOS archivers read what we write.
+// Archives that come from other systems are untrusted: only members the
+// caller expects are extracted, by bare name and with a size cap.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class ZipErrorKind {
+  kNotFound,       // the archive or a source file does not exist
+  kUnreadable,     // not a zip archive, corrupt, encrypted, unknown method
+  kUnexpected,     // a member that is not expected (a path, a directory, a stranger)
+  kMissingMember,  // an expected member is absent
+  kTooLarge,       // a member over its cap, or too big for a zip without zip64
+  kBadName,        // a member name that is not a DOS 8.3 name
+  kIo,             // the file system failed (disk full, permissions, ...)
+};
+
+class ZipError : public std::runtime_error {
+ public:
+  ZipError(ZipErrorKind kind, const std::string& message, int os_errno = 0)
+      : std::runtime_error(message), kind_(kind), os_errno_(os_errno) {}
+  ZipErrorKind kind() const { return kind_; }
+  int os_errno() const { return os_errno_; }
+  // The run-time error number (kit/error.h) this failure is reported as.
+  int error_number() const;
+
+ private:
+  ZipErrorKind kind_;
+  int os_errno_;
+};
+
+struct ZipMember {
+  std::string name;  // as stored
+  uint64_t size = 0;
+  uint64_t compressed_size = 0;
+  bool is_directory = false;
+};
+
+struct ZipExpectedMember {
+  std::string name;   // bare 8.3 name, compared case-blind
+  uint64_t max_size;  // bytes
+};
+
+// `name` upper-cased when it is a valid DOS 8.3 file name, else ZipError kBadName.
+std::string DosMemberName(std::string_view name);
+
+// Adds `source_path` to the archive as `member_name` (upper-cased 8.3), or
+// replaces the member of that name (case-blind). Creates the archive when it
+// does not exist. The archive is rewritten through a temporary file, so a
+// failure leaves any earlier archive as it was.
+void ZipAddOrReplace(const std::string& archive_path, const std::string& member_name,
+                     const std::string& source_path);
+
+// Every member in archive order.
+std::vector<ZipMember> ZipListMembers(const std::string& archive_path);
+
+// True when the archive holds `member_name` (case-blind) and its content is
+// byte for byte the content of `source_path`.
+bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& member_name,
+                          const std::string& source_path);
+
+// Extracts the expected members into `dest_dir` under their upper-case names.
+// The archive must hold each expected member exactly once, as a bare name,
+// within its cap, and nothing else; otherwise ZipError and nothing is written
+// to `dest_dir`. Members are written to temporary files first and renamed
+// into place only when all of them were read and checked.
+void ZipExtractExpected(const std::string& archive_path,
+                        const std::vector<ZipExpectedMember>& expected,
+                        const std::string& dest_dir);
