@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kit/ansi_parser.h"
+
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 0x07;
@@ -17,7 +19,7 @@ constexpr int kScreenRows = 25;
 constexpr int kScreenColumns = 80;
 constexpr int kWindowRows = 23;
 
-class LocalScreen {
+class LocalScreen : private AnsiSink {
  public:
   LocalScreen();
 
@@ -50,6 +52,7 @@ class LocalScreen {
 
   // Whole-screen copy and restore (used by the screen save).
   std::array<Cell, kScreenRows * kScreenColumns> Cells() const { return cells_; }
+  void SetCells(const std::array<Cell, kScreenRows * kScreenColumns>& cells) { cells_ = cells; }
 
   // Back to the start state (blank, grey on black, cursor home, parser idle).
   void Reset();
@@ -57,12 +60,21 @@ class LocalScreen {
   // Draws what changed on the sysop's terminal, if one is attached.
   void Present();
 
-  // Implementation detail of the ANSI interpreter (see ansi_parser.h).
-  struct ParserState;
+  // Bells written to the console (the local side does not beep; kept so
+  // tests can see one arrived).
+  int BellCount() const { return bells_; }
 
  private:
   void ScrollWindowUp();
   void PutChar(uint8_t ch);
+  void ClampIntoWindow();
+  void EraseCells(int row, int first_column, int last_column);
+  void SelectGraphicRendition(const int* params, int count);
+
+  // The parser's sink.
+  void Print(uint8_t ch) override;
+  void Control(uint8_t ch) override;
+  void Sequence(char final, const int* params, int count, char marker) override;
 
   std::array<Cell, kScreenRows * kScreenColumns> cells_{};
   int cursor_row_ = 1;
@@ -70,11 +82,12 @@ class LocalScreen {
   int saved_row_ = 1;
   int saved_column_ = 1;
   bool cursor_visible_ = true;
+  // A character was written in column 80: the next one goes to the next line.
+  bool wrap_pending_ = false;
+  bool wrap_enabled_ = true;
   uint8_t attr_ = 0x07;
-  // Parser state across writes.
-  int parse_state_ = 0;
-  std::array<int, 16> params_{};
-  int param_count_ = 0;
+  int bells_ = 0;
+  AnsiParser parser_;
 };
 
 // The one local screen of the process.
