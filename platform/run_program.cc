@@ -1,0 +1,139 @@
+#include "platform/run_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+// Every disposition the door changes is put back for the program, and the
+// signals it ignores are not passed on as ignored.
+constexpr int kResetSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE, SIGCHLD};
+
+RunOutcome OutcomeOfExecError(int error) {
+  if (error == ENOENT || error == ENOTDIR) return RunOutcome::kNotFound;
+  if (error == EACCES || error == ENOEXEC || error == EPERM || error == EISDIR)
+    return RunOutcome::kNotExecutable;
+  return RunOutcome::kFailed;
+}
+
+// Writes errno to the report pipe and ends the child; async-signal-safe only.
+[[noreturn]] void ChildFail(int report_fd) {
+  int error = errno;
+  [[maybe_unused]] ssize_t n = write(report_fd, &error, sizeof error);
+  _exit(127);
+}
+
+// Places `from` on `target` in the child; a descriptor that is already there
+// must still lose its close-on-exec flag.
+bool PlaceDescriptor(int from, int target) {
+  if (from == target) {
+    int flags = fcntl(target, F_GETFD);
+    return flags >= 0 && fcntl(target, F_SETFD, flags & ~FD_CLOEXEC) == 0;
+  }
+  return dup2(from, target) == target;
+}
+
+[[noreturn]] void RunChild(char* const* argv, const RunOptions& options, int report_fd,
+                           const int* moved) {
+  for (int sig : kResetSignals) signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int target = 0; target < 3; ++target)
+    if (!PlaceDescriptor(moved[target], target)) ChildFail(report_fd);
+  if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) ChildFail(report_fd);
+  if (options.search_path)
+    execvp(argv[0], argv);
+  else
+    execv(argv[0], argv);
+  ChildFail(report_fd);
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& options) {
+  RunResult result;
+  if (argv.empty() || argv[0].empty()) {
+    result.outcome = RunOutcome::kNotFound;
+    result.error = ENOENT;
+    return result;
+  }
+  std::vector<char*> args;
+  for (const auto& word : argv) args.push_back(const_cast<char*>(word.c_str()));
+  args.push_back(nullptr);
+
+  // The child reports a failed exec through this pipe; it closes on a good
+  // exec, so an empty read means the program runs.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    result.error = errno;
+    return result;
+  }
+  // The three descriptors, moved above 2 first so that dup2 in the child
+  // cannot overwrite one it still needs.
+  int moved[3];
+  const int wanted[3] = {options.stdin_fd, options.stdout_fd, options.stderr_fd};
+  for (int i = 0; i < 3; ++i) moved[i] = fcntl(wanted[i], F_DUPFD_CLOEXEC, 3);
+
+  struct sigaction ignore {}, old_int {}, old_quit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (options.ignore_interrupts) {
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+  }
+
+  pid_t child = -1;
+  bool bad_descriptor = moved[0] < 0 || moved[1] < 0 || moved[2] < 0;
+  if (!bad_descriptor) child = fork();
+  if (child == 0) {
+    close(report[0]);
+    RunChild(args.data(), options, report[1], moved);
+  }
+  int start_error = bad_descriptor ? EBADF : (child < 0 ? errno : 0);
+  close(report[1]);
+  for (int fd : moved)
+    if (fd >= 0) close(fd);
+
+  if (child > 0) {
+    int exec_error = 0;
+    ssize_t n;
+    do n = read(report[0], &exec_error, sizeof exec_error);
+    while (n < 0 && errno == EINTR);
+    int status = 0;
+    pid_t waited;
+    do waited = waitpid(child, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(sizeof exec_error)) {
+      result.error = exec_error;
+      result.outcome = OutcomeOfExecError(exec_error);
+    } else if (waited == child && WIFEXITED(status)) {
+      result.outcome = RunOutcome::kExited;
+      result.exit_code = WEXITSTATUS(status);
+    } else if (waited == child && WIFSIGNALED(status)) {
+      result.outcome = RunOutcome::kSignalled;
+      result.signal = WTERMSIG(status);
+    } else {
+      result.error = errno;
+    }
+  } else {
+    result.error = start_error;
+  }
+  close(report[0]);
+  if (options.ignore_interrupts) {
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+  }
+  return result;
+}
+
+std::string SysopShell() {
+  const char* shell = std::getenv("SHELL");
+  if (shell && *shell) return shell;
+  return "/bin/sh";
+}

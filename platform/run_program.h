@@ -1,0 +1,43 @@
+#pragma once
+// Starting an outside program: an argument vector, never a shell, so that no
+// text from outside can change what runs. Used for the protocol scripts
+// (started directly with the port and the file's path as arguments), the
+// archiver and the sysop's shell.
+#include <string>
+#include <vector>
+
+struct RunOptions {
+  // Descriptors the program gets as its standard input, output and error.
+  int stdin_fd = 0;
+  int stdout_fd = 1;
+  int stderr_fd = 2;
+  // Working directory; empty keeps ours.
+  std::string directory;
+  // A name without "/" is looked up on PATH (like a shell would).
+  bool search_path = true;
+  // While the program runs, SIGINT and SIGQUIT leave the door alone (the
+  // sysop's Ctrl-C belongs to the shell on the terminal).
+  bool ignore_interrupts = false;
+};
+
+enum class RunOutcome {
+  kExited,         // exit_code holds the status
+  kSignalled,      // signal holds the signal that ended it
+  kNotFound,       // no such program (ENOENT, ENOTDIR)
+  kNotExecutable,  // found but cannot be run (EACCES, ENOEXEC, ...)
+  kFailed,         // could not be started for another reason (error)
+};
+
+struct RunResult {
+  RunOutcome outcome = RunOutcome::kFailed;
+  int exit_code = -1;
+  int signal = 0;
+  int error = 0;  // errno for the outcomes that did not run
+  bool Succeeded() const { return outcome == RunOutcome::kExited && exit_code == 0; }
+};
+
+// Runs argv[0] with argv and waits for it to end.
+RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
+
+// The sysop's interactive shell: $SHELL, else /bin/sh.
+std::string SysopShell();
