@@ -1,0 +1,20 @@
+#include "kit/kit_clock.h"
+
+#include "kit/local_screen.h"
+#include "platform/clock.h"
+
+int32_t ClockSeconds() {
+  DateTime t = Now();
+  return t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+int MinuteOfDay() {
+  DateTime t = Now();
+  return t.hour * 60 + t.minute;
+}
+
+void WaitSeconds(int n) {
+  if (n <= 0) return;
+  Screen().Present();
+  SleepMilliseconds(static_cast<int64_t>(n) * 1000);
+}

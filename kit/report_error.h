@@ -1,0 +1,28 @@
+#pragma once
+// The end of the door after a run-time error: a banner on the sysop's screen
+// (never sent to the caller), one line in HXWERK.ERR, a non-zero exit status.
+#include <functional>
+#include <string>
+
+#include "kit/error.h"
+#include "platform/clock.h"
+
+// Never returns.
+[[noreturn]] void ReportError(int lineNumber, int errorNumber);
+[[noreturn]] void ReportDoorError(const DoorError& error);
+
+// Runs `body` under the program-wide error trap: a DoorError, running out of
+// memory (7) or another failure of the library ends the program through
+// ReportError. Returns 0 when `body` returns.
+int RunTrapped(const std::function<void()>& body);
+
+// The log line for an error, without its CR LF.
+std::string ErrorLogLine(int lineNumber, int errorNumber, const DateTime& when);
+
+// How the program finally ends (std::exit unless a test replaces it; a
+// replacement must not return, e.g. it throws). nullptr restores std::exit.
+using ExitHandler = void (*)(int status);
+void SetExitHandlerForTest(ExitHandler handler);
+
+// The exit status of a program ended by ReportError.
+inline constexpr int kErrorExitStatus = 1;
