@@ -40,6 +40,14 @@ bool PlaceDescriptor(int from, int target) {
 
 [[noreturn]] void RunChild(char* const* argv, const RunOptions& options, int report_fd,
                            const int* moved) {
+  if (options.foreground_terminal >= 0) {
+    // The parent does the same; whichever runs first wins the race harmlessly.
+    // From the background, tcsetpgrp would stop us with SIGTTOU.
+    signal(SIGTTOU, SIG_IGN);
+    setpgid(0, 0);
+    tcsetpgrp(options.foreground_terminal, getpgrp());
+    signal(SIGTTOU, SIG_DFL);
+  }
   for (int sig : kResetSignals) signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
@@ -100,6 +108,18 @@ RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& opt
   for (int fd : moved)
     if (fd >= 0) close(fd);
 
+  // Taking the terminal back from a background group needs SIGTTOU out of
+  // the way; blocked, it cannot stop the door.
+  sigset_t ttou, old_mask;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  bool hand_over = child > 0 && options.foreground_terminal >= 0;
+  if (hand_over) {
+    sigprocmask(SIG_BLOCK, &ttou, &old_mask);
+    setpgid(child, child);
+    tcsetpgrp(options.foreground_terminal, child);
+  }
+
   if (child > 0) {
     int exec_error = 0;
     ssize_t n;
@@ -125,6 +145,10 @@ RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& opt
     result.error = start_error;
   }
   close(report[0]);
+  if (hand_over) {
+    tcsetpgrp(options.foreground_terminal, getpgrp());
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  }
   if (options.ignore_interrupts) {
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);

@@ -18,6 +18,11 @@ struct RunOptions {
   // While the program runs, SIGINT and SIGQUIT leave the door alone (the
   // sysop's Ctrl-C belongs to the shell on the terminal).
   bool ignore_interrupts = false;
+  // A terminal (the sysop's) that the program gets as its own: it runs in a
+  // process group of its own in the terminal's foreground, and the terminal
+  // comes back to the door when it ends, whatever the program did with it.
+  // -1: none.
+  int foreground_terminal = -1;
 };
 
 enum class RunOutcome {

@@ -1,6 +1,9 @@
 #include "platform/run_program.h"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,6 +140,39 @@ TEST(RunProgramTest, ProgramStartsWithDefaultSignalHandling) {
   struct sigaction now {};
   sigaction(SIGINT, nullptr, &now);
   EXPECT_NE(now.sa_handler, SIG_IGN) << "the door's own SIGINT handling comes back";
+}
+
+TEST(RunProgramTest, TerminalHandedOverAndTakenBack) {
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A door in its own session with the pty as the sysop's terminal.
+    setsid();
+    if (ioctl(slave, TIOCSCTTY, 0) != 0) _exit(10);
+    RunOptions options;
+    options.foreground_terminal = slave;
+    options.ignore_interrupts = true;
+    // pid, process group and the terminal's foreground group of the program.
+    std::string stat = Output({"cut", "-d", " ", "-f", "1,5,8", "/proc/self/stat"}, options);
+    size_t a = stat.find(' '), b = stat.rfind(' ');
+    if (a == std::string::npos || a == b) _exit(11);
+    std::string pid = stat.substr(0, a), group = stat.substr(a + 1, b - a - 1),
+                foreground = stat.substr(b + 1);
+    if (foreground.back() == '\n') foreground.pop_back();
+    if (group != pid || foreground != pid) _exit(12);
+    // A program that leaves the terminal to a group of its own making.
+    Output({"/bin/sh", "-c", "sleep 0.1"}, options);
+    if (tcgetpgrp(slave) != getpgrp()) _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  close(master);
+  close(slave);
 }
 
 TEST(RunProgramTest, SysopShellFromTheEnvironment) {
