@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/sysop_terminal.h"
+
 
 namespace {
 
@@ -83,8 +85,7 @@ void LocalScreen::NewLine() {
   Control('\n');
 }
 
-// No sysop terminal can be attached yet: the screen is kept headless.
-void LocalScreen::Present() {}
+void LocalScreen::Present() { PresentOnSysopTerminal(*this); }
 
 // Console output belongs to the text window; a cursor left in the status
 // area by a direct write is taken back to the window's last row first.
