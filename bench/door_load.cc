@@ -1,0 +1,275 @@
+// Load figures of the door: the CPU that many doors idling at the main menu
+// use together, and how fast a typed key comes back as its echo over a pty.
+// Each door runs as a BBS starts it: its own directory (a copy of the sample
+// BBS), the sysop's pty as controlling terminal, the caller's line as COM1 on
+// a second pty. Prints figures; asserts nothing.
+//
+//   door_load --door PATH --sample DIR [--doors 50] [--seconds 60] [--echo 500]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Door {
+  pid_t pid = -1;
+  int sysop = -1;   // master of the sysop's pty
+  int caller = -1;  // master of the caller's line
+  int line = -1;    // the line's slave, held open as a BBS holds it
+  std::string directory;
+  std::string from_caller;  // everything the door sent to the caller
+  size_t probe_scan = 0;
+  size_t sysop_probe_scan = 0;
+  std::string sysop_tail;
+  bool at_menu = false;
+  bool pressed_enter = false;
+};
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<size_t>(n);
+    else if (n < 0 && errno != EINTR && errno != EAGAIN) return;
+  }
+}
+
+bool StartDoor(Door& door, const std::string& program, const std::string& sample, int index) {
+  door.directory = (std::filesystem::temp_directory_path() /
+                    ("zark-bench-" + std::to_string(getpid()) + "-" + std::to_string(index)))
+                       .string();
+  std::filesystem::remove_all(door.directory);
+  std::filesystem::copy(sample, door.directory, std::filesystem::copy_options::recursive);
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int sysop_slave;
+  char line_name[256];
+  if (openpty(&door.sysop, &sysop_slave, nullptr, nullptr, &size) != 0) return false;
+  if (openpty(&door.caller, &door.line, line_name, nullptr, &size) != 0) return false;
+  for (int fd : {door.sysop, door.caller, door.line}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  for (int fd : {door.sysop, door.caller}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::string com = std::string("ZARK_COM1=") + line_name;
+  door.pid = fork();
+  if (door.pid == 0) {
+    setsid();
+    ioctl(sysop_slave, TIOCSCTTY, 0);
+    dup2(sysop_slave, 0);
+    dup2(sysop_slave, 1);
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 2);
+    if (chdir(door.directory.c_str()) != 0) _exit(126);
+    putenv(com.data());
+    setenv("TERM", "xterm", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    execl(program.c_str(), program.c_str(), "DOOR.CFG", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(sysop_slave);
+  return door.pid > 0;
+}
+
+// Reads what the door sent; answers the ANSI probe on either side as a
+// terminal does, and takes the title screen's ENTER prompt.
+void Drain(Door& door) {
+  char buffer[8192];
+  ssize_t n;
+  while (door.caller >= 0 && (n = read(door.caller, buffer, sizeof buffer)) > 0) {
+    door.from_caller.append(buffer, static_cast<size_t>(n));
+  }
+  while (door.sysop >= 0 && (n = read(door.sysop, buffer, sizeof buffer)) > 0) {
+    door.sysop_tail.append(buffer, static_cast<size_t>(n));
+    size_t at;
+    while ((at = door.sysop_tail.find("\x1b[6n", door.sysop_probe_scan)) != std::string::npos) {
+      WriteAll(door.sysop, "\x1b[1;1R");
+      door.sysop_probe_scan = at + 4;
+    }
+    if (door.sysop_tail.size() > 65536) {
+      door.sysop_tail.erase(0, door.sysop_tail.size() - 16);
+      door.sysop_probe_scan = 0;
+    }
+  }
+  size_t at;
+  while ((at = door.from_caller.find("\x1b[6n", door.probe_scan)) != std::string::npos) {
+    WriteAll(door.caller, "\x1b[1;1R");
+    door.probe_scan = at + 4;
+  }
+  if (!door.pressed_enter && door.from_caller.find("ENTER") != std::string::npos) {
+    WriteAll(door.caller, "\r");
+    door.pressed_enter = true;
+  }
+  if (door.pressed_enter && door.from_caller.find("Node Number") != std::string::npos)
+    door.at_menu = true;
+}
+
+void PumpAll(std::vector<Door>& doors, int ms) {
+  auto end = Clock::now() + std::chrono::milliseconds(ms);
+  std::vector<pollfd> fds;
+  while (Clock::now() < end) {
+    fds.clear();
+    for (auto& d : doors) {
+      fds.push_back({d.caller, POLLIN, 0});
+      fds.push_back({d.sysop, POLLIN, 0});
+    }
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+    poll(fds.data(), fds.size(), std::max(0, std::min(left, 100)));
+    for (auto& d : doors) Drain(d);
+  }
+}
+
+// utime + stime of a process, in clock ticks.
+long long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close_paren = text.rfind(')');
+  if (close_paren == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close_paren + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::atoll(field.c_str());
+    if (i == 15) {
+      stime = std::atoll(field.c_str());
+      break;
+    }
+  }
+  return utime + stime;
+}
+
+bool Alive(const Door& d) { return d.pid > 0 && kill(d.pid, 0) == 0; }
+
+// Times from a typed key to its echo, at a prompt that echoes.
+std::vector<double> EchoTimes(Door& door, int samples) {
+  std::vector<double> times;
+  for (int i = 0; i < samples; ++i) {
+    size_t mark = door.from_caller.size();
+    auto sent = Clock::now();
+    WriteAll(door.caller, "x");
+    bool echoed = false;
+    while (Clock::now() - sent < std::chrono::seconds(2)) {
+      pollfd p{door.caller, POLLIN, 0};
+      poll(&p, 1, 50);
+      Drain(door);
+      if (door.from_caller.find('x', mark) != std::string::npos) {
+        echoed = true;
+        break;
+      }
+    }
+    if (!echoed) break;
+    times.push_back(Seconds(Clock::now() - sent) * 1000.0);
+    // Take the key back so the answer never fills up.
+    mark = door.from_caller.size();
+    WriteAll(door.caller, "\b");
+    auto back = Clock::now();
+    while (Clock::now() - back < std::chrono::seconds(2) &&
+           door.from_caller.find("\b \b", mark) == std::string::npos) {
+      pollfd p{door.caller, POLLIN, 0};
+      poll(&p, 1, 50);
+      Drain(door);
+    }
+  }
+  return times;
+}
+
+void Stop(std::vector<Door>& doors) {
+  for (auto& d : doors)
+    if (d.pid > 0) kill(d.pid, SIGKILL);
+  for (auto& d : doors) {
+    if (d.pid > 0) waitpid(d.pid, nullptr, 0);
+    for (int fd : {d.sysop, d.caller, d.line})
+      if (fd >= 0) close(fd);
+    std::error_code ignored;
+    std::filesystem::remove_all(d.directory, ignored);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string program, sample;
+  int count = 50, seconds = 60, echo_samples = 500;
+  std::string echo_keys = "D";  // a menu letter whose feature asks with echo
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string flag = argv[i];
+    if (flag == "--door") program = argv[i + 1];
+    else if (flag == "--sample") sample = argv[i + 1];
+    else if (flag == "--doors") count = std::atoi(argv[i + 1]);
+    else if (flag == "--seconds") seconds = std::atoi(argv[i + 1]);
+    else if (flag == "--echo") echo_samples = std::atoi(argv[i + 1]);
+    else if (flag == "--echo-keys") echo_keys = argv[i + 1];
+  }
+  if (program.empty() || sample.empty()) {
+    std::fprintf(stderr, "usage: %s --door PATH --sample DIR [--doors N] [--seconds S] [--echo N]\n",
+                 argv[0]);
+    return 2;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  std::vector<Door> doors(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    if (!StartDoor(doors[static_cast<size_t>(i)], program, sample, i)) {
+      std::fprintf(stderr, "could not start door %d\n", i);
+      Stop(doors);
+      return 1;
+    }
+  }
+  // Up to the main menu: ANSI probe, title screen, ENTER.
+  auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < deadline &&
+         !std::all_of(doors.begin(), doors.end(), [](const Door& d) { return d.at_menu; }))
+    PumpAll(doors, 200);
+  int at_menu = static_cast<int>(std::count_if(doors.begin(), doors.end(), [](const Door& d) {
+    return d.at_menu && Alive(d);
+  }));
+  std::printf("doors at the main menu: %d of %d\n", at_menu, count);
+  PumpAll(doors, 2000);  // let the last screens settle
+
+  long long before = 0;
+  for (auto& d : doors) before += CpuTicks(d.pid);
+  auto start = Clock::now();
+  PumpAll(doors, seconds * 1000);
+  double elapsed = Seconds(Clock::now() - start);
+  long long after = 0;
+  for (auto& d : doors) after += CpuTicks(d.pid);
+  double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  double percent = (after - before) / ticks / elapsed * 100.0;
+  std::printf("idle CPU of %d doors at the main menu over %.0f s: %.3f%% of one core\n", count,
+              elapsed, percent);
+
+  // Echo: into a prompt that echoes, on the first door.
+  Door& first = doors.front();
+  WriteAll(first.caller, echo_keys);
+  PumpAll(doors, 1500);
+  std::vector<double> times = EchoTimes(first, echo_samples);
+  if (times.empty()) {
+    std::printf("echo latency: no echoing prompt after typing \"%s\" at the menu\n",
+                echo_keys.c_str());
+  } else {
+    std::sort(times.begin(), times.end());
+    double p50 = times[times.size() / 2];
+    double p99 = times[std::min(times.size() - 1, static_cast<size_t>(times.size() * 0.99))];
+    std::printf("echo latency over a pty (%zu keys): median %.3f ms, 99th percentile %.3f ms\n",
+                times.size(), p50, p99);
+  }
+  Stop(doors);
+  return 0;
+}
