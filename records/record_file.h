@@ -1,7 +1,10 @@
 #pragma once
 // The record files (UFO.DAT, ufo.tmp): plain runs of 207-byte records,
 // numbered from 1. Every use opens the file for one job and closes it.
-// Failures throw DoorError (see kit/error.h).
+// A `path` is a DOS name, matched case-blind (platform/dos_name.h); a missing
+// file is created empty under its upper-case name. Failures throw DoorError
+// (see kit/error.h). Every writer takes the records lock (records_lock.h),
+// which nests, so they may also be called while holding it.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,10 +16,15 @@
 int32_t RecordCount(const std::string& path);
 
 // Record k (1-based); where the file ends inside it, zero bytes fill the rest.
+// k below 1 is "Bad record number".
 SightingRecord ReadRecord(const std::string& path, int32_t k);
 
 // Writes the record at offset RecordCount * 207, counting under the records lock.
+// A failed write leaves the file as it was.
 void AppendRecord(const std::string& path, const SightingRecord& record);
+
+// Writes the record back in place as record k (1-based), under the records lock.
+void WriteRecord(const std::string& path, int32_t k, const SightingRecord& record);
 
 // The full pass: records 1..RecordCount in order, once each, streamed in large
 // blocks in fixed memory. `visit` returns false to stop early.
@@ -24,5 +32,8 @@ void ForEachRecord(const std::string& path,
                    const std::function<bool(int32_t number, const SightingRecord&)>& visit);
 
 // Saving a new sighting: appended to UFO.DAT, then to ufo.tmp, each counted on
-// its own, in the working directory.
-void SaveNewSighting(const SightingRecord& record);
+// its own, in `dir` (the working directory by default), under one lock.
+void SaveNewSighting(const SightingRecord& record, const std::string& dir = ".");
+
+// How many records one block of the full pass (and of a delete's copy) holds.
+inline constexpr int32_t kRecordsPerBlock = 316;  // just under 64 KiB
