@@ -74,6 +74,18 @@ TEST_F(ReportErrorTest, Error53AtLine0IsLoggedAndEndsTheProgram) {
                    "Hexwerk: ERROR #  62  in Line 40  ON 03-15-1995 AT 21:04:35\r\n");
 }
 
+TEST_F(ReportErrorTest, AppendsToTheLogOfAnySpelling) {
+  { std::ofstream("hxwerk.err", std::ios::binary) << "old line\r\n"; }
+  Report(0, 53);
+  std::ifstream in("hxwerk.err", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), "old line\r\nHexwerk: ERROR #  53  in Line 0  ON 03-15-1995 AT 21:04:33\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST_F(ReportErrorTest, LogLineNumbers) {
   const DateTime when{2001, 12, 5, 7, 8, 9};
   EXPECT_EQ(ErrorLogLine(-5, 7, when), "Hexwerk: ERROR #  7  in Line-5  ON 12-05-2001 AT 07:08:09");
