@@ -163,7 +163,12 @@ TEST_F(FossilPortTest, OpenThroughTheKitUsesStandardInputAndOutput) {
     termios t{};
     tcgetattr(0, &t);
     if (t.c_lflag & ICANON) _exit(3);
-    Port()->SendString("fossil ok");
+    Port()->SendString("fossil ");
+    // A port refresh: closed and opened again, the inherited line still works.
+    CloseSerialPort();
+    if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0) _exit(4);
+    if (OpenSerialPort(1, 0, 0, kBothHandshakes, true) != kFossilSignature) _exit(5);
+    Port()->SendString("ok");
     std::exit(0);  // the exit handler puts the line back
   }
   std::string got;
