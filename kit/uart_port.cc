@@ -74,10 +74,10 @@ bool UartPort::CarrierDropped() {
   if (fd_ < 0 || !has_modem_lines_) return false;
   int bits = 0;
   if (ioctl(fd_, TIOCMGET, &bits) != 0) return errno == EIO;  // the device went away
-  if (bits & TIOCM_CAR) {
-    carrier_seen_ = true;
-    return false;
-  }
-  // DCD that was never up is a line without DCD wired, not a lost carrier.
-  return carrier_seen_;
+  return DcdMeansCarrierLost(bits & TIOCM_CAR, &carrier_seen_);
+}
+
+bool DcdMeansCarrierLost(bool dcd_up, bool* seen) {
+  if (dcd_up) *seen = true;
+  return *seen && !dcd_up;
 }

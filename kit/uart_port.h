@@ -11,6 +11,11 @@
 // The device path of COM `port` (ZARK_COMn or /dev/ttyS(n-1)).
 std::string UartDevicePath(int port);
 
+// One reading of DCD: true when it means the carrier dropped. DCD that has
+// never been up since the open is a line without DCD wired, not a lost
+// carrier; `seen` remembers whether it has been up.
+bool DcdMeansCarrierLost(bool dcd_up, bool* seen);
+
 class UartPort : public LinePort {
  public:
   // Opens the device raw; raises a DoorError when it cannot be opened or is

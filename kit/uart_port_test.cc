@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,25 @@ TEST(UartDevicePathTest, EnvironmentSettingElseTheStandardDevice) {
   setenv("ZARK_COM12", "", 1);
   EXPECT_EQ(UartDevicePath(12), "/dev/ttyS11") << "an empty setting is no setting";
   unsetenv("ZARK_COM12");
+}
+
+TEST(DcdTest, CarrierIsLostOnlyAfterItWasThere) {
+  // Readings of DCD one after another, and what each one means.
+  struct Step {
+    bool dcd;
+    bool lost;
+  };
+  const std::vector<std::vector<Step>> sequences = {
+      {{true, false}, {true, false}, {false, true}},  // a modem call that ends
+      {{false, false}, {false, false}, {false, false}},  // no DCD wired
+      {{false, false}, {true, false}, {false, true}},  // DCD comes up late, then drops
+  };
+  for (size_t i = 0; i < sequences.size(); ++i) {
+    bool seen = false;
+    for (size_t j = 0; j < sequences[i].size(); ++j)
+      EXPECT_EQ(DcdMeansCarrierLost(sequences[i][j].dcd, &seen), sequences[i][j].lost)
+          << "sequence " << i << " step " << j;
+  }
 }
 
 TEST_F(UartPortTest, OpenKeepsTheIrqAndSetsTheLineRawUntilClose) {
