@@ -147,6 +147,20 @@ TEST(CallHarnessTest, CallersPtyAsControllingTerminalHangsUpWithSighup) {
   EXPECT_EQ(WTERMSIG(call.ExitStatus()), SIGHUP);
 }
 
+TEST(CallHarnessTest, FakeTimeSetAndMovedWhileRunning) {
+  if (!CallHarness::FakeTimeAvailable()) GTEST_SKIP() << "libfaketime is not installed";
+  ScratchDirectory dir;
+  CallOptions options = Shell("date -u '+year %Y'; read x; date -u '+year %Y'", CallerLine::kNone,
+                              dir.Path());
+  options.fake_time = "@2001-02-03 04:05:06";
+  CallHarness call(options);
+  EXPECT_TRUE(call.WaitSysop("year 2001")) << call.Sysop().Text();
+  call.SetFakeTime("@2011-02-03 04:05:06");
+  call.TypeSysop("\r");
+  EXPECT_TRUE(call.WaitSysop("year 2011")) << call.Sysop().Text();
+  EXPECT_TRUE(call.WaitExit());
+}
+
 TEST(CallHarnessTest, ProgramThatCannotStart) {
   ScratchDirectory dir;
   CallOptions options;

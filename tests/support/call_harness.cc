@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -76,6 +77,18 @@ std::string Slurp(const std::string& path) {
   return out.str();
 }
 
+constexpr const char* kFakeTimeLibraries[] = {
+    "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+    "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+    "/usr/lib/faketime/libfaketime.so.1",
+};
+
+std::string FakeTimeLibrary() {
+  for (const char* path : kFakeTimeLibraries)
+    if (access(path, R_OK) == 0) return path;
+  return "";
+}
+
 // In the child, before exec: only async-signal-safe calls.
 [[noreturn]] void ChildFail(const char* what) {
   [[maybe_unused]] ssize_t n = write(2, what, strlen(what));
@@ -99,6 +112,20 @@ CallHarness::~CallHarness() {
   for (int fd : {sysop_master_, caller_master_, caller_slave_})
     if (fd >= 0) close(fd);
   if (!stderr_path_.empty()) unlink(stderr_path_.c_str());
+  if (!fake_time_path_.empty()) unlink(fake_time_path_.c_str());
+}
+
+bool CallHarness::FakeTimeAvailable() { return !FakeTimeLibrary().empty(); }
+
+void CallHarness::SetFakeTime(const std::string& setting) {
+  if (fake_time_path_.empty()) return;
+  // Written whole and renamed, so the program never reads half a setting.
+  std::string next = fake_time_path_ + ".new";
+  {
+    std::ofstream out(next, std::ios::trunc);
+    out << setting << "\n";
+  }
+  std::rename(next.c_str(), fake_time_path_.c_str());
 }
 
 void CallHarness::Start() {
@@ -147,6 +174,18 @@ void CallHarness::Start() {
       {"TERM", "xterm"}, {"LC_ALL", "C.UTF-8"}, {"COLUMNS", ""}, {"LINES", ""}};
   if (options_.line == CallerLine::kUart)
     settings["ZARK_COM" + std::to_string(options_.com_port)] = caller_name;
+  if (!options_.fake_time.empty() && FakeTimeAvailable()) {
+    fake_time_path_ = stderr_path_ + ".faketime";
+    SetFakeTime(options_.fake_time);
+    settings["LD_PRELOAD"] = FakeTimeLibrary();
+    settings["FAKETIME"] = "";  // it would win over the file
+    settings["FAKETIME_TIMESTAMP_FILE"] = fake_time_path_;
+    settings["FAKETIME_NO_CACHE"] = "1";
+    // The sanitizer runtime wants to be first; the preload comes before it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    settings["ASAN_OPTIONS"] =
+        std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+  }
   for (const auto& [key, value] : options_.environment) settings[key] = value;
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) {

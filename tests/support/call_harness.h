@@ -36,6 +36,9 @@ struct CallOptions {
   // Set (or with an empty value remove) in the program's environment.
   std::vector<std::pair<std::string, std::string>> environment;
   bool caller_answers_probe = true;  // the caller's terminal knows ANSI
+  // Non-empty: the program runs under libfaketime with this setting ("+0",
+  // "+301", "@2026-12-22 23:59:30"); SetFakeTime changes it while it runs.
+  std::string fake_time;
   int rows = 25;
   int columns = 80;
 };
@@ -70,6 +73,11 @@ class CallHarness {
   // The caller hangs up: the line's pty master closes.
   void DropCarrier();
   void SendSignal(int signo);
+  // The program's clock from now on (see CallOptions::fake_time); it reads
+  // the new setting at its next clock reading.
+  void SetFakeTime(const std::string& setting);
+  // Whether libfaketime is installed here (tests that need it skip without).
+  static bool FakeTimeAvailable();
 
   // Waits for the program to end (reading what it still writes).
   bool WaitExit(int timeout_ms = 10000);
@@ -104,6 +112,7 @@ class CallHarness {
   int caller_slave_ = -1;  // held open in UART mode, as a BBS holds its line
   termios initial_line_{};
   std::string stderr_path_;
+  std::string fake_time_path_;
   std::string start_error_;
   pid_t pid_ = -1;
   bool exited_ = false;
