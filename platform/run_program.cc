@@ -28,16 +28,6 @@ RunOutcome OutcomeOfExecError(int error) {
   _exit(127);
 }
 
-// Places `from` on `target` in the child; a descriptor that is already there
-// must still lose its close-on-exec flag.
-bool PlaceDescriptor(int from, int target) {
-  if (from == target) {
-    int flags = fcntl(target, F_GETFD);
-    return flags >= 0 && fcntl(target, F_SETFD, flags & ~FD_CLOEXEC) == 0;
-  }
-  return dup2(from, target) == target;
-}
-
 [[noreturn]] void RunChild(char* const* argv, const RunOptions& options, int report_fd,
                            const int* moved) {
   if (options.foreground_terminal >= 0) {
@@ -53,7 +43,9 @@ bool PlaceDescriptor(int from, int target) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int target = 0; target < 3; ++target)
-    if (!PlaceDescriptor(moved[target], target)) ChildFail(report_fd);
+    // The copies sit above 2, so dup2 never meets itself and the result is
+    // without close-on-exec.
+    if (dup2(moved[target], target) != target) ChildFail(report_fd);
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) ChildFail(report_fd);
   if (options.search_path)
     execvp(argv[0], argv);
