@@ -28,6 +28,11 @@ class BlockingWhileRunning {
 }  // namespace
 
 RunResult RunOnCallersLine(const std::vector<std::string>& argv, const std::string& directory) {
+  return RunOnCallersLine(argv, directory, -1);
+}
+
+RunResult RunOnCallersLine(const std::vector<std::string>& argv, const std::string& directory,
+                           int stderr_fd) {
   SerialPort* port = Port();
   int in = port ? port->PollDescriptor() : -1;
   int out = port ? port->OutputDescriptor() : -1;
@@ -35,7 +40,7 @@ RunResult RunOnCallersLine(const std::vector<std::string>& argv, const std::stri
   RunOptions options;
   options.stdin_fd = in >= 0 ? in : null_fd;
   options.stdout_fd = out >= 0 ? out : null_fd;
-  options.stderr_fd = null_fd;
+  options.stderr_fd = stderr_fd >= 0 ? stderr_fd : null_fd;
   options.directory = directory;
   options.search_path = false;
   RunResult result;

@@ -12,3 +12,8 @@
 // the sysop's screen behind its back. The line blocks normally for the
 // program and is put back as the door had it afterwards.
 RunResult RunOnCallersLine(const std::vector<std::string>& argv, const std::string& directory = "");
+
+// The same, with `stderr_fd` as the program's standard error (-1: discarded):
+// the protocol programs report on the local terminal.
+RunResult RunOnCallersLine(const std::vector<std::string>& argv, const std::string& directory,
+                           int stderr_fd);

@@ -1,0 +1,32 @@
+#include "door/journal_lines.h"
+
+#include "door/upper_case.h"
+
+namespace {
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// Characters 2 to 79 of a line (1-based), as the screens show them.
+std::string Characters2To79(std::string_view s) {
+  if (s.size() <= 1) return "";
+  return std::string(s.substr(1, 78));
+}
+
+}  // namespace
+
+bool IsTitleLine(std::string_view line) { return !line.empty() && line.front() == '@'; }
+
+bool IsEndLine(std::string_view line) { return !line.empty() && line.front() == '!'; }
+
+std::string IndexTitle(std::string_view line) { return Characters2To79(line); }
+
+std::string ArticleTarget(std::string_view answer) { return "@" + UpperCase(answer); }
+
+bool TitleMatches(std::string_view line, std::string_view target) {
+  return UpperCase(TrimRight(line)) == TrimRight(target);
+}
+
+std::string ArticleHeading(std::string_view target) { return Characters2To79(target); }
