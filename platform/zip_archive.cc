@@ -15,6 +15,10 @@
 #include "platform/clock.h"
 
 namespace {
+constexpr zip_uint32_t kDeflateLevel = 6;
+}  // namespace
+
+namespace {
 
 constexpr uint64_t kMaxPlainZipSize = 0xFFFFFFFEull;  // beyond this libzip turns to zip64
 constexpr std::size_t kChunk = 64 * 1024;
@@ -232,7 +236,9 @@ void ZipAddOrReplace(const std::string& archive_path, const std::string& member_
     }
   }
   auto i = static_cast<zip_uint64_t>(index);
-  CheckZip(za.get(), zip_set_file_compression(za.get(), i, ZIP_CM_DEFLATE, 0), archive_path);
+  // Normal compression, as PKZIP and Info-ZIP use by default; libzip's own
+  // default is the slowest level.
+  CheckZip(za.get(), zip_set_file_compression(za.get(), i, ZIP_CM_DEFLATE, kDeflateLevel), archive_path);
   DateTime now = Now();
   CheckZip(za.get(), zip_file_set_dostime(za.get(), i, DosTime(now), DosDate(now), 0), archive_path);
   // Made on DOS, plain archive-bit file: what a DOS archiver expects to see.

@@ -1,0 +1,3 @@
+#include "door/current_record.h"
+
+SightingRecord CurrentRecord;

@@ -1,0 +1,71 @@
+#include "door/listing_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/listing_block.h"
+#include "kit/error.h"
+#include "platform/scratch_dir.h"
+#include "platform/zip_archive.h"
+
+namespace {
+
+SightingRecord Numbered(int n) {
+  SightingRecord r;
+  r.Set(Field::Shape, "SHAPE " + std::to_string(n));
+  return r;
+}
+
+std::string Database(int n) {
+  std::string bytes;
+  for (int i = 1; i <= n; ++i) bytes.append(Numbered(i).bytes.data(), kRecordSize);
+  return bytes;
+}
+
+std::size_t CountLines(const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(ListingFile, EveryRecordInOrderAndAnOldListingEmptied) {
+  ScratchDir dir;
+  WriteWholeFile(dir.File("UFO.DAT"), Database(3));
+  WriteWholeFile(dir.File("UFO.$$$"), "LEFT FROM AN INTERRUPTED CALL\r\n");
+  std::vector<int32_t> progress;
+  WriteListing(dir.File("UFO.DAT"), dir.File("UFO.$$$"), [&](int32_t k) { progress.push_back(k); });
+  const std::string listing = ReadWholeFile(dir.File("UFO.$$$"));
+  std::string expected;
+  for (int i = 1; i <= 3; ++i) AppendListingBlock(expected, Numbered(i));
+  EXPECT_EQ(listing, expected);
+  EXPECT_EQ(CountLines(listing), 51u);
+  EXPECT_EQ(progress, (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST(ListingFile, AnEmptyDatabaseGivesAnEmptyListing) {
+  ScratchDir dir;
+  WriteListing(dir.File("UFO.DAT"), dir.File("UFO.$$$"));
+  EXPECT_EQ(ReadWholeFile(dir.File("UFO.$$$")), "");
+}
+
+TEST(ListingFile, TheArchiveHoldsOneMemberReplacedEachTime) {
+  ScratchDir dir;
+  WriteWholeFile(dir.File("UFO.DAT"), Database(2));
+  for (int round = 0; round < 2; ++round) {
+    WriteListing(dir.File("UFO.DAT"), dir.File("UFO.$$$"));
+    CompressListing(dir.File("UFO.$$$"), dir.File("DATA.ZIP"));
+  }
+  const std::vector<ZipMember> members = ZipListMembers(dir.File("DATA.ZIP"));
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(members[0].name, "UFO.$$$");
+  EXPECT_EQ(members[0].size, ReadWholeFile(dir.File("UFO.$$$")).size());
+}
+
+TEST(ListingFile, AMissingListingIsARunTimeError) {
+  ScratchDir dir;
+  EXPECT_THROW(CompressListing(dir.File("NONE.$$$"), dir.File("DATA.ZIP")), DoorError);
+}
