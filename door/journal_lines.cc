@@ -23,10 +23,10 @@ bool IsEndLine(std::string_view line) { return !line.empty() && line.front() == 
 
 std::string IndexTitle(std::string_view line) { return Characters2To79(line); }
 
-std::string ArticleTarget(std::string_view answer) { return "@" + UpperCase(answer); }
+std::string ArticleTarget(std::string_view answer) { return "@" + UpperCaseAnswer(answer); }
 
 bool TitleMatches(std::string_view line, std::string_view target) {
-  return UpperCase(TrimRight(line)) == TrimRight(target);
+  return UpperCaseAnswer(TrimRight(line)) == TrimRight(target);
 }
 
 std::string ArticleHeading(std::string_view target) { return Characters2To79(target); }

@@ -81,7 +81,7 @@ float PercentageOf(int64_t count, int64_t total) {
   return static_cast<float>(count) / hundredth;
 }
 
-double LeadingNumber(std::string_view answer) {
+double AnswerValue(std::string_view answer) {
   std::size_t i = 0;
   while (i < answer.size() && answer[i] == ' ') ++i;
   std::string number;
@@ -117,7 +117,7 @@ double LeadingNumber(std::string_view answer) {
 double RoundHalfEven(double value) { return std::nearbyint(value); }
 
 int32_t RecordNumberAnswer(std::string_view answer) {
-  const double rounded = RoundHalfEven(LeadingNumber(answer));
+  const double rounded = RoundHalfEven(AnswerValue(answer));
   if (rounded < -32768.0 || rounded > 32767.0) return 0;
   return static_cast<int32_t>(rounded);
 }

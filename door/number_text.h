@@ -23,7 +23,7 @@ float PercentageOf(int64_t count, int64_t total);
 // The leading number of an answer: leading blanks skipped, then an optional
 // sign, digits, a decimal point and an exponent (E or D). 0 when the answer
 // does not begin with a number.
-double LeadingNumber(std::string_view answer);
+double AnswerValue(std::string_view answer);
 
 // Nearest whole number, a value halfway between two going to the even one.
 double RoundHalfEven(double value);

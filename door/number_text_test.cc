@@ -40,7 +40,7 @@ TEST(SingleNumberText, PlainAndExponentForms) {
   for (const Case& c : cases) EXPECT_EQ(SingleNumberText(c.value), c.text) << c.value;
 }
 
-TEST(LeadingNumber, AnswersAsTheReadingPromptsTakeThem) {
+TEST(AnswerValue, AnswersAsTheReadingPromptsTakeThem) {
   struct Case {
     const char* answer;
     double value;
@@ -50,7 +50,7 @@ TEST(LeadingNumber, AnswersAsTheReadingPromptsTakeThem) {
       {"12abc", 12}, {".5", 0.5},   {"1E2", 100},  {"1e", 1},   {"+7", 7},   {"-", 0},
       {"5 6", 5},    {"1D1", 10},
   };
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.answer), c.value) << c.answer;
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(AnswerValue(c.answer), c.value) << c.answer;
 }
 
 TEST(RecordNumberAnswer, RoundsAndKeepsToSixteenBits) {

@@ -4,4 +4,4 @@
 #include <string>
 #include <string_view>
 
-std::string UpperCase(std::string_view text);
+std::string UpperCaseAnswer(std::string_view text);
