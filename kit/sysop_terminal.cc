@@ -62,17 +62,19 @@ bool exit_handler_registered = false;
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-void FatalSignal(int sig) {
+void FatalSignal(int sig, siginfo_t* info, void*) {
   int fd = signal_fd;
   if (fd >= 0) {
     ssize_t ignored = write(fd, reset_bytes, reset_length);
     (void)ignored;
     tcsetattr(fd, TCSANOW, &signal_termios);
+    signal_fd = -1;
   }
-  // On to whoever handled the signal before; it is delivered when this
-  // handler returns.
+  // On to whoever handled the signal before. A fault simply happens again
+  // when this handler returns, with its own context; a sent signal (abort,
+  // kill) is sent once more and delivered on return.
   sigaction(sig, &previous_fatal[sig], nullptr);
-  raise(sig);
+  if (info == nullptr || info->si_code <= 0) raise(sig);
 }
 
 void AppendCapability(const char* name) {
@@ -93,9 +95,9 @@ void PrepareFatalPath() {
   signal_fd = term_state.fd;
   for (int sig : kFatalSignals) {
     struct sigaction action{};
-    action.sa_handler = FatalSignal;
+    action.sa_sigaction = FatalSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
+    action.sa_flags = SA_SIGINFO;
     sigaction(sig, &action, &previous_fatal[sig]);
   }
 }

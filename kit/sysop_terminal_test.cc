@@ -1,11 +1,14 @@
 #include "kit/sysop_terminal.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <termios.h>
 
 #include <cctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/local_screen.h"
 #include "kit/test_pty.h"
@@ -132,35 +135,94 @@ TEST_F(SysopTerminalTest, SuspendAndResumeRedrawEverything) {
 }
 
 TEST_F(SysopTerminalTest, AFatalSignalRestoresTheTerminalFirst) {
+  struct Case {
+    const char* how;
+    void (*fail)();
+  } cases[] = {
+      {"abort", [] { abort(); }},
+      {"a real fault", [] {
+         void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+         *static_cast<volatile int*>(page) = 1;
+       }},
+  };
+  pty.StopReader();  // no other thread while forking
   int slave = open(pty.SlavePath(), O_RDWR | O_NOCTTY);
   termios before{};
   tcgetattr(slave, &before);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGABRT, SIG_DFL);
-    if (!AttachSysopTerminal(pty.SlavePath())) _exit(3);
-    Screen().Write("about to fail");
-    Screen().Present();
-    raise(SIGABRT);
-    _exit(4);
+  for (const Case& c : cases) {
+    size_t from = pty.OutputSize();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (!AttachSysopTerminal(pty.SlavePath())) _exit(3);
+      Screen().Write("about to fail");
+      Screen().Present();
+      c.fail();
+      _exit(4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    // The signal goes on to the handler before ours: the default one ends
+    // the process by the signal, a sanitizer's reports and exits.
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 3 &&
+                                        WEXITSTATUS(status) != 4 && WEXITSTATUS(status) != 0))
+        << c.how;
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << c.how;
+    EXPECT_EQ(after.c_iflag, before.c_iflag) << c.how;
+    EXPECT_TRUE(pty.WaitFor("about to fail", from)) << c.how;
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), SIGABRT) << "the signal goes on after the terminal is restored";
-  termios after{};
-  tcgetattr(slave, &after);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  ASSERT_TRUE(pty.WaitFor("about to fail"));
   close(slave);
 }
 
+TEST_F(SysopTerminalTest, BrightColoursAndBlinkOnTerminalsOfEachKind) {
+  struct Case {
+    const char* type;
+    std::vector<int> renditions;  // SGR parameters that must appear
+  } cases[] = {
+      {"xterm-256color", {93, 44, 5}},  // sixteen colours: bright yellow itself
+      {"xterm", {1, 33, 44, 5}},        // eight colours: bold yellow
+      {"vt100", {1, 7, 5}},             // no colours: bold, reverse for a background
+  };
+  for (const Case& c : cases) {
+    ScopedTerm type(c.type);
+    size_t from = pty.OutputSize();
+    ASSERT_TRUE(AttachSysopTerminal(pty.SlavePath())) << c.type;
+    Screen().Reset();
+    Screen().PutCell(5, 5, 'Y', 0x1E);  // yellow on blue
+    Screen().PutCell(5, 6, 'B', 0x87);  // blinking grey
+    Screen().Present();
+    pty.Settle();
+    std::string drawn = pty.Output().substr(from);
+    for (int r : c.renditions) EXPECT_TRUE(HasRendition(drawn, r)) << c.type << " SGR " << r;
+    DetachSysopTerminal();
+  }
+}
+
+TEST_F(SysopTerminalTest, AResizedTerminalIsDrawnAgainWhole) {
+  ASSERT_TRUE(AttachSysopTerminal(pty.SlavePath()));
+  Screen().PutCell(1, 1, 0xC9, 0x07);
+  Screen().PutCell(25, 80, 0xBC, 0x07);
+  Screen().Present();
+  ASSERT_TRUE(pty.WaitFor("\xE2\x95\x94"));
+  pty.Settle();
+  for (auto [rows, columns] : {std::pair{10, 40}, std::pair{40, 132}}) {
+    size_t from = pty.OutputSize();
+    pty.Resize(rows, columns);
+    Screen().Present();  // a smaller terminal shows what fits
+    EXPECT_TRUE(pty.WaitFor("\xE2\x95\x94", from)) << rows << "x" << columns;
+    pty.Settle();
+  }
+  EXPECT_TRUE(pty.Output().find("\xE2\x95\x9D") != std::string::npos);  // the corner at 25,80
+}
+
 TEST_F(SysopTerminalTest, SameTerminal) {
+  pty.StopReader();  // no other thread while forking
   int a = open(pty.SlavePath(), O_RDWR | O_NOCTTY);
   int b = open(pty.SlavePath(), O_RDWR | O_NOCTTY);
   TestPty other;
+  other.StopReader();
   int c = open(other.SlavePath(), O_RDWR | O_NOCTTY);
   int pipe_ends[2], other_pipe[2];
   ASSERT_EQ(pipe(pipe_ends), 0);

@@ -1,7 +1,9 @@
 #pragma once
 // A pseudo-terminal for unit tests of the sysop's terminal: the code under
 // test opens SlavePath(); the test types through Type() and reads what was
-// drawn with Output(). A thread drains the master so drawing never blocks.
+// drawn with Output(). A thread drains the master so drawing never blocks;
+// tests that fork stop it first (a child forked while another thread holds
+// an allocator lock can hang), and the test then reads on its own.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -24,12 +26,18 @@ class TestPty {
     if (ptsname_r(master_, name, sizeof name) != 0) return;
     slave_path_ = name;
     Resize(rows, columns);
-    reader_ = std::thread([this] { Drain(); });
+    reader_ = std::thread([this] {
+      while (!stop_) ReadSome(10);
+    });
   }
   ~TestPty() {
+    StopReader();
+    if (master_ >= 0) close(master_);
+  }
+
+  void StopReader() {
     stop_ = true;
     if (reader_.joinable()) reader_.join();
-    if (master_ >= 0) close(master_);
   }
   TestPty(const TestPty&) = delete;
   TestPty& operator=(const TestPty&) = delete;
@@ -66,7 +74,11 @@ class TestPty {
         std::lock_guard<std::mutex> lock(mutex_);
         if (output_.size() >= from && output_.find(text, from) != std::string::npos) return true;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (!reader_.joinable()) {
+        ReadSome(5);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
     }
     return false;
   }
@@ -75,7 +87,12 @@ class TestPty {
   void Settle(int quiet_ms = 150) {
     size_t last = OutputSize();
     for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(quiet_ms));
+      if (!reader_.joinable()) {
+        while (ReadSome(quiet_ms)) {
+        }
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(quiet_ms));
+      }
       size_t now = OutputSize();
       if (now == last) return;
       last = now;
@@ -83,19 +100,20 @@ class TestPty {
   }
 
  private:
-  void Drain() {
+  // Reads what the master has within `ms`; true when something came.
+  bool ReadSome(int ms) {
     char buffer[4096];
-    while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 10) <= 0) continue;
-      ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        continue;
-      }
-      std::lock_guard<std::mutex> lock(mutex_);
-      output_.append(buffer, static_cast<size_t>(n));
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return false;
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) {
+      // The slave side is closed for now (EIO); do not spin on it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return false;
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    output_.append(buffer, static_cast<size_t>(n));
+    return true;
   }
 
   int master_ = -1;
