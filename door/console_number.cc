@@ -1,6 +1,5 @@
 #include "door/console_number.h"
 
-#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 
@@ -22,7 +21,7 @@ std::string ConsoleNumber(int64_t n) {
   return " " + std::to_string(n) + " ";
 }
 
-std::optional<double> LeadingNumber(std::string_view text, std::size_t* length) {
+std::optional<double> NumberAtFront(std::string_view text, std::size_t* length) {
   std::size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
   const std::size_t start = i;
@@ -51,18 +50,9 @@ std::optional<double> LeadingNumber(std::string_view text, std::size_t* length) 
 
 std::optional<double> WholeNumber(std::string_view text) {
   std::size_t used = 0;
-  const auto value = LeadingNumber(text, &used);
+  const auto value = NumberAtFront(text, &used);
   if (!value) return std::nullopt;
   for (std::size_t i = used; i < text.size(); ++i)
     if (!IsBlank(text[i])) return std::nullopt;
   return value;
-}
-
-double RoundHalfEven(double value) {
-  // nearbyint rounds in the current mode; make sure it is to-nearest-even.
-  const int saved = std::fegetround();
-  std::fesetround(FE_TONEAREST);
-  const double rounded = std::nearbyint(value);
-  std::fesetround(saved);
-  return rounded;
 }

@@ -1,4 +1,5 @@
 #include "door/console_number.h"
+#include "door/number_text.h"
 
 #include <cmath>
 
@@ -10,14 +11,14 @@ TEST(ConsoleNumber, BlankOrMinusDigitsAndOneTrailingBlank) {
   for (const auto& c : cases) EXPECT_EQ(ConsoleNumber(c.n), c.text) << c.n;
 }
 
-TEST(ConsoleNumber, LeadingNumberOfAnAnswer) {
+TEST(ConsoleNumber, NumberAtTheFrontOfAnAnswer) {
   struct Case { const char* text; std::optional<double> value; } cases[] = {
       {"3", 3},        {"  42", 42},      {"7abc", 7},     {"-2", -2},     {"+5", 5},
       {"2.5", 2.5},    {".5", 0.5},       {"5.", 5},       {"1e3", 1000},  {"1D2", 100},
       {"1e", 1},       {"12 34", 12},     {"abc", {}},     {"", {}},       {"-", {}},
-      {".", {}},       {"  x1", {}},      {"0x10", 0},     {"inf", {}},    {"nan", {}},
+      {".", {}},       {"  x1", {}},      {"0x10", 0},     {"inf", {}},    {"nan", {}},    {"1e999", HUGE_VAL},
   };
-  for (const auto& c : cases) EXPECT_EQ(LeadingNumber(c.text), c.value) << '"' << c.text << '"';
+  for (const auto& c : cases) EXPECT_EQ(NumberAtFront(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(ConsoleNumber, WholeAnswerMustBeANumber) {

@@ -10,6 +10,8 @@
 
 #include "door/console_number.h"
 #include "door/editor_console.h"
+#include "door/number_text.h"
+#include "door/upper_case.h"
 #include "kit/error.h"
 #include "records/record_delete.h"
 #include "records/record_file.h"
@@ -60,12 +62,6 @@ std::string Trimmed(std::string_view s) {
   if (first == std::string_view::npos) return "";
   const auto last = s.find_last_not_of(" \t");
   return std::string(s.substr(first, last - first + 1));
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 SightingRecord AskFields(Editor& e) {
@@ -161,7 +157,7 @@ bool List(Editor& e) {
     ShowRecord(e, record);
     ConsolePrintLine(e.console);
     const std::string answer = ConsoleReadLine(e.console, "Press Enter to continue... or Q to Quit ");
-    if (Upper(answer) == "Q") {
+    if (UpperCase(answer) == "Q") {
       ConsoleClear(e.console);
       return true;
     }
@@ -174,7 +170,7 @@ bool Delete(Editor& e) {
   ConsoleClear(e.console);
   ConsoleColour(e.console, 9);
   const std::string answer = ConsoleReadLine(e.console, "Number of Record to Delete: ");
-  const double number = RoundHalfEven(LeadingNumber(answer).value_or(0));
+  const double number = RoundHalfEven(NumberAtFront(answer).value_or(0));
   if (!(number >= -32768 && number <= 32767)) {
     e.notice = "Record number " + Trimmed(answer) + " is outside -32768 to 32767; nothing was deleted.";
     return true;

@@ -204,7 +204,7 @@ TEST_F(EditorTest, DeleteTakesTheRoundedLeadingNumber) {
 }
 
 TEST_F(EditorTest, DeleteRefusesNumbersBeyondSixteenBits) {
-  for (const char* answer : {"32768", "-32769", "1e6", "32767.5"}) {
+  for (const char* answer : {"32768", "-32769", "1e6", "32767.5", "1e999"}) {
     Database(Range(1, 3));
     const auto run = Run({"4", answer, "5"});
     EXPECT_EQ(run.exit_code, 0);
