@@ -157,7 +157,7 @@ bool List(Editor& e) {
     ShowRecord(e, record);
     ConsolePrintLine(e.console);
     const std::string answer = ConsoleReadLine(e.console, "Press Enter to continue... or Q to Quit ");
-    if (UpperCase(answer) == "Q") {
+    if (UpperCaseAnswer(answer) == "Q") {
       ConsoleClear(e.console);
       return true;
     }
