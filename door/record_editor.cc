@@ -248,5 +248,7 @@ int RunRecordEditorOnConsole() {
   options.terminal_in = isatty(STDIN_FILENO) == 1;
   if (options.terminal_out)
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(s, ResetColoursAndDie);
+  // A screen goes out in one piece when the next prompt flushes it.
+  std::ios::sync_with_stdio(false);
   return RunRecordEditor(std::cin, std::cout, std::cerr, options);
 }

@@ -66,6 +66,10 @@ void WriteRecord(const std::string& path, int32_t k, const SightingRecord& recor
   const std::string resolved = ResolveDosName(path);
   RequireRecordNumber(k, resolved);
   RecordFd fd(OpenRecordFile(resolved, true));
+  // Only a record that exists now: another writer may have deleted records
+  // since it was read, and writing past the end would leave a gap.
+  if (k > RecordsInLength(RecordFileLength(fd.get(), resolved)))
+    RaiseError(err::kBadRecordNumber, 0, resolved + ": record " + std::to_string(k));
   WriteRecordAt(fd.get(), resolved, OffsetOf(k), record);
 }
 

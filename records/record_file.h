@@ -24,6 +24,7 @@ SightingRecord ReadRecord(const std::string& path, int32_t k);
 void AppendRecord(const std::string& path, const SightingRecord& record);
 
 // Writes the record back in place as record k (1-based), under the records lock.
+// A k outside 1..RecordCount at that moment is "Bad record number".
 void WriteRecord(const std::string& path, int32_t k, const SightingRecord& record);
 
 // The full pass: records 1..RecordCount in order, once each, streamed in large

@@ -155,7 +155,9 @@ TEST(RecordFile, WriteBackReplacesOneRecordInPlace) {
   WriteWholeFile(dir.File("UFO.DAT"), Records(1, 5));
   WriteRecord(dir.File("ufo.dat"), 3, Numbered(33));
   EXPECT_EQ(ReadWholeFile(dir.File("UFO.DAT")), Records(1, 2) + Bytes(Numbered(33)) + Records(4, 5));
-  EXPECT_EQ(ErrorNumberOf([&] { WriteRecord(dir.File("ufo.dat"), 0, Numbered(1)); }), err::kBadRecordNumber);
+  for (int32_t bad : {0, 6})
+    EXPECT_EQ(ErrorNumberOf([&] { WriteRecord(dir.File("ufo.dat"), bad, Numbered(1)); }), err::kBadRecordNumber) << bad;
+  EXPECT_EQ(ReadWholeFile(dir.File("UFO.DAT")).size(), 5 * kRecordSize);
 }
 
 TEST(RecordFile, DeleteMovesLaterRecordsDown) {
