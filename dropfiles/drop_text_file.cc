@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "dropfiles/caller_conversions.h"
 #include "kit/error.h"
@@ -73,9 +74,16 @@ std::vector<std::string> ReadAllLines(const std::string& file, bool trim) {
   return SplitLines(ReadWhole(file), std::string::npos, trim);
 }
 
-void WriteDropLines(const std::string& file, const std::vector<std::string>& lines) {
+void WriteDropLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string data;
   for (const auto& line : lines) data += line + "\r\n";
+
+  // A drop file that is a link is replaced at its target, not the link.
+  std::string file = path;
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    file = real;
+    free(real);
+  }
 
   size_t slash = file.rfind('/');
   std::string dir = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);

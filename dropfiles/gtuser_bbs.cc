@@ -3,6 +3,7 @@
 #include <array>
 
 #include "dropfiles/caller_conversions.h"
+#include "dropfiles/caller_record.h"
 #include "dropfiles/drop_kinds.h"
 #include "dropfiles/drop_text_file.h"
 #include "platform/clock.h"

@@ -1,5 +1,6 @@
 // PCBOARD.SYS: one 128-byte record, with PCBOARD.DAT and the user file.
 #include "dropfiles/caller_conversions.h"
+#include "dropfiles/caller_record.h"
 #include "dropfiles/drop_kinds.h"
 #include "dropfiles/drop_path.h"
 #include "dropfiles/drop_record_file.h"

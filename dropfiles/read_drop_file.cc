@@ -1,6 +1,7 @@
 #include "dropfiles/read_drop_file.h"
 
 #include "dropfiles/caller_conversions.h"
+#include "dropfiles/caller_record.h"
 #include "dropfiles/drop_kinds.h"
 #include "dropfiles/drop_notice.h"
 #include "dropfiles/drop_path.h"
