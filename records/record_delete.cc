@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -69,6 +70,14 @@ void SyncDirectory(const std::string& dir) {
   close(fd);
 }
 
+std::string RealFile(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) RaiseErrno(errno, 0, path);
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
 }  // namespace
 
 int32_t DeleteRecord(const std::string& path, int32_t d) {
@@ -81,7 +90,11 @@ int32_t DeleteRecord(const std::string& path, int32_t d) {
   const int32_t count = RecordsInLength(RecordFileLength(source.get(), resolved));
   if (count < 1) return count;
 
-  TemporaryCopy copy(dir);
+  // A UFO.DAT that is a link to the real file stays a link: the copy replaces
+  // the file it points to, beside that file.
+  const std::string target = RealFile(resolved);
+  const std::string target_dir = RecordsDirOf(target);
+  TemporaryCopy copy(target_dir);
   std::vector<char> in(static_cast<std::size_t>(kRecordsPerBlock) * kRecordSize);
   std::vector<char> out(in.size());
   int64_t written = 0;
@@ -100,7 +113,7 @@ int32_t DeleteRecord(const std::string& path, int32_t d) {
     if (const int failure = WriteAt(copy.fd(), out.data(), kept, written)) RaiseErrno(failure, 0, copy.path());
     written += static_cast<int64_t>(kept);
   }
-  copy.ReplaceFile(resolved, original);
-  SyncDirectory(dir);
+  copy.ReplaceFile(target, original);
+  SyncDirectory(target_dir);
   return count;
 }

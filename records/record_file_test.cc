@@ -196,6 +196,18 @@ TEST(RecordFile, DeleteKeepsTheFilesPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0664u);
 }
 
+TEST(RecordFile, DeleteThroughALinkReplacesTheFileItNames) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir(dir.File("shared").c_str(), 0755), 0);
+  WriteWholeFile(dir.File("shared/UFO.DAT"), Records(1, 3));
+  ASSERT_EQ(symlink("shared/UFO.DAT", dir.File("UFO.DAT").c_str()), 0);
+  EXPECT_EQ(DeleteRecord(dir.File("ufo.dat"), 2), 3);
+  struct stat st;
+  ASSERT_EQ(lstat(dir.File("UFO.DAT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadWholeFile(dir.File("shared/UFO.DAT")), Records(1, 1) + Records(3, 3));
+}
+
 TEST(RecordFile, FullDiskLeavesTheDatabaseWhole) {
   ScratchDir dir;
   const std::string before = Records(1, 10);
