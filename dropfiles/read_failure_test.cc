@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "dropfiles/drop_test_support.h"
 #include "dropfiles/read_drop_file.h"
 #include "kit/report_error.h"
@@ -70,6 +72,33 @@ TEST_F(ReadFailureTest, TheNoticeComesBeforeTheBanner) {
   EXPECT_GE(MonotonicMilliseconds() - before, 4000 + 2000);
   EXPECT_EQ(ScreenRow(20).find("File not found"), 19u);
   EXPECT_EQ(Slurp(Path("HXWERK.ERR")).rfind("Hexwerk: ERROR #  53  in Line 73  ON ", 0), 0u);
+}
+
+// Whatever bytes a drop file holds, a reader either fills the record or
+// raises a run-time error; it never reads outside what it was given.
+TEST_F(ReadFailureTest, GarbageNeverCrashesAReader) {
+  const char* names[] = {"DOOR.SYS", "CALLINFO.BBS", "DORINFO1.DEF", "SFDOORS.DAT", "TRIBBS.SYS",
+                         "GTUSER.BBS", "PCBOARD.SYS", "USERS.SYS", "USERINFO.DAT"};
+  std::mt19937 random(1995);
+  const std::string alphabet = "0123456789 -,:;/\\\r\n\x1aLOCALTRUEYN";
+  for (const char* name : names) {
+    for (int round = 0; round < 40; ++round) {
+      size_t length = random() % 600;
+      std::string bytes;
+      for (size_t i = 0; i < length; ++i)
+        bytes += round % 2 ? static_cast<char>(random() & 0xFF) : alphabet[random() % alphabet.size()];
+      Spill(Path(name), bytes);
+      Spill(Path("PCBOARD.SYS"), bytes.size() >= 128 ? bytes : bytes + std::string(128, ' '));
+      Spill(Path("DOOR.SYS"), bytes);
+      Spill(Path("PCBOARD.DAT"), bytes);
+      ResetCallerRecord();
+      try {
+        ReadDropFile(Path(name));
+      } catch (const DoorError&) {
+      } catch (const ProgramEnded&) {
+      }
+    }
+  }
 }
 
 }  // namespace
