@@ -108,6 +108,8 @@ TEST_F(EditorTest, AddCountsAppendsAndKeepsTheCaseTyped) {
   EXPECT_EQ(run.out, kMenu + "There are 12  UFO Sightings\n" + kQuestions + "\nEnter Another? " +
                          "There are 13  UFO Sightings\n" + kQuestions + "\nEnter Another? " + kMenu);
   EXPECT_EQ(DatabaseNow(), RecordsOf(Range(1, 12)) + Bytes(Typed()) + Bytes(Typed()));
+  // The sysop's records are not sent on: nothing goes to UFO.TMP.
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"UFO.DAT", "UFO.LCK"}));
   EXPECT_EQ(Typed().Get(Field::Shape), "saucer" + std::string(19, ' '));
   EXPECT_EQ(Typed().Get(Field::Comments), std::string(77, 'c'));
 }
