@@ -1,0 +1,15 @@
+#pragma once
+// The exchange archive's name, from the clock: month, day, seconds, minutes
+// (two digits each) and ".UFO". Hours and year are not part of it.
+#include <string>
+
+#include "platform/clock.h"
+
+std::string ArchiveName(const DateTime& t);
+std::string ArchiveName();  // from Now()
+
+// ArchiveName of the clock, but never one that already names a file in the
+// current directory: a second packing within the same minute and second of
+// any hour would otherwise replace the members of an archive that may still
+// wait to be sent. Waits for the next second until the name is free.
+std::string FreeArchiveName();

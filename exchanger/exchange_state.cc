@@ -1,0 +1,5 @@
+#include "exchanger/exchange_state.h"
+
+ExchangerRun Exchange;
+
+void ResetExchange() { Exchange = ExchangerRun{}; }

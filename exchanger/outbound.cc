@@ -1,0 +1,81 @@
+#include "exchanger/outbound.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "exchanger/archive_name.h"
+#include "exchanger/console.h"
+#include "exchanger/error_line.h"
+#include "exchanger/exchange_state.h"
+#include "exchanger/message_number.h"
+#include "exchanger/netmail.h"
+#include "exchanger/node_list.h"
+#include "exchanger/seen_by.h"
+#include "kit/error.h"
+#include "platform/dos_name.h"
+#include "platform/zip_archive.h"
+#include "records/records_lock.h"
+
+namespace {
+
+void RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) RaiseErrno(errno, 0, path);
+}
+
+// Packs ufo.tmp while no door can append to it, and deletes it only once the
+// archive verifiably holds all of it. Gives the archive's name.
+std::string PackOutbound(const std::string& ufoTmp) {
+  SetColour(3);
+  const std::string archive = FreeArchiveName();
+  const std::string seenBy = ResolveDosName(kSeenByName);
+  AppendSeenBy(seenBy, Exchange.config);
+  try {
+    PackExchangeArchive(archive, seenBy, ufoTmp);
+  } catch (...) {
+    // A half-made archive attached to nothing would only confuse; ufo.tmp stays.
+    ::unlink(archive.c_str());
+    throw;
+  }
+  RemoveFile(seenBy);
+  RemoveFile(ufoTmp);
+  return archive;
+}
+
+}  // namespace
+
+void PackExchangeArchive(const std::string& archive, const std::string& seenByPath, const std::string& ufoTmpPath) {
+  try {
+    ZipAddOrReplace(archive, kSeenByName, seenByPath);
+    ZipAddOrReplace(archive, "UFO.TMP", ufoTmpPath);
+    if (!ZipMemberMatchesFile(archive, kSeenByName, seenByPath) ||
+        !ZipMemberMatchesFile(archive, "UFO.TMP", ufoTmpPath))
+      RaiseError(err::kDeviceIoError, 0, archive + " does not hold what was packed into it");
+  } catch (const ZipError& e) {
+    RaiseArchiveError(e);
+  }
+}
+
+void SendArchive(const std::string& archiveName) {
+  const NodeList list = ReadNodeList();
+  for (const NodeEntry& entry : list.entries) {
+    PrintLine("Writing NetMsg # " + std::to_string(Exchange.messageNumber));
+    PrintLine("Sending " + archiveName + " " + JoinAddress(entry));
+    WriteNetmail(Exchange.config, entry, archiveName, Exchange.messageNumber);
+    Exchange.messageNumber = AdvanceMessageNumber(Exchange.messageNumber);
+  }
+  if (list.endsInsideGroup) RaiseNodeListEnded();
+}
+
+void PackAndSendOutbound() {
+  PrintLine("Searching " + Exchange.config.doorDir + " for ufo.tmp...");
+  std::string archive;
+  {
+    RecordsLock lock(".");
+    const std::string ufoTmp = FindDosName("ufo.tmp");
+    if (ufoTmp.empty()) return;
+    PrintLine(ufoTmp);
+    archive = PackOutbound(ufoTmp);
+  }
+  SendArchive(archive);
+}
