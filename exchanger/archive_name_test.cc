@@ -1,0 +1,42 @@
+#include "exchanger/archive_name.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/scratch_dir.h"
+
+namespace {
+
+DateTime At(int month, int day, int hour, int minute, int second) {
+  DateTime t;
+  t.year = 1993;
+  t.month = month;
+  t.day = day;
+  t.hour = hour;
+  t.minute = minute;
+  t.second = second;
+  return t;
+}
+
+TEST(ArchiveNameTest, MonthDaySecondsMinutes) {
+  EXPECT_EQ(ArchiveName(At(12, 25, 10, 42, 37)), "12253742.UFO");
+  EXPECT_EQ(ArchiveName(At(1, 5, 9, 3, 7)), "01050703.UFO");
+  // Hours are not part of the name.
+  EXPECT_EQ(ArchiveName(At(12, 25, 11, 42, 37)), ArchiveName(At(12, 25, 10, 42, 37)));
+}
+
+TEST(ArchiveNameTest, FreeNameWaitsPastAnArchiveStillWaiting) {
+  ScratchDir dir;
+  char old_cwd[4096];
+  ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  SetFakeClock(At(12, 25, 10, 42, 37));
+  EXPECT_EQ(FreeArchiveName(), "12253742.UFO");
+  WriteWholeFile("12253742.ufo", "waiting");
+  WriteWholeFile("12253842.UFO", "waiting too");
+  EXPECT_EQ(FreeArchiveName(), "12253942.UFO");
+  ClearFakeClock();
+  ASSERT_EQ(chdir(old_cwd), 0);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include "exchanger/console.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+TEST(ConsoleTest, AnsiColoursOnATerminal) {
+  std::ostringstream out;
+  ResetConsole(&out, true);
+  SetColour(8, 7);
+  PrintLine("title");
+  SetColour(3);
+  SetColour(11);
+  SetColour(28, 6);
+  EXPECT_EQ(out.str(), "\x1b[0;1;30;47mtitle\n\x1b[0;36;40m\x1b[0;1;36;40m\x1b[0;1;5;31;43m");
+  ResetConsole(nullptr, false);
+}
+
+TEST(ConsoleTest, PlainTextOtherwise) {
+  std::ostringstream out;
+  ResetConsole(&out, false);
+  ClearConsole();
+  SetColour(8, 7);
+  PrintLine("title");
+  PrintLine("");
+  EXPECT_EQ(out.str(), "title\n\n");
+  ResetConsole(nullptr, false);
+}
+
+}  // namespace
