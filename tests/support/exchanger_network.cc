@@ -1,0 +1,145 @@
+#include "support/exchanger_network.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+
+#include "platform/run_program.h"
+#include "platform/scratch_dir.h"
+#include "platform/zip_archive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Word(const std::string& b, std::size_t at) {
+  return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+int ControlValue(const std::string& text, const std::string& kludge, int fallback) {
+  const auto at = text.find("\x01" + kludge + " ");
+  if (at == std::string::npos) return fallback;
+  return std::stoi(text.substr(at + kludge.size() + 2));
+}
+
+}  // namespace
+
+ZarkpostOutput RunZarkpost(const std::string& dir) {
+  ScratchDir capture;
+  const std::string out_path = capture.File("out"), err_path = capture.File("err");
+  int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  RunOptions options;
+  options.stdin_fd = in;
+  options.stdout_fd = out;
+  options.stderr_fd = err;
+  options.directory = dir;
+  options.search_path = false;
+  const RunResult r = RunProgram({ZARKPOST_PATH}, options);
+  close(in);
+  close(out);
+  close(err);
+  ZarkpostOutput result;
+  result.status = r.outcome == RunOutcome::kExited ? r.exit_code : -1;
+  result.out = ReadWholeFile(out_path);
+  result.err = ReadWholeFile(err_path);
+  return result;
+}
+
+std::string TestNode::Address() const {
+  return std::to_string(zone) + ":" + std::to_string(net) + "/" + std::to_string(node) + "." + std::to_string(point);
+}
+
+TestNode MakeTestNode(const std::string& dir, int zone, int net, int node, int point) {
+  TestNode n{dir, zone, net, node, point};
+  fs::create_directories(n.Netmail());
+  fs::create_directories(n.Inbound());
+  WriteWholeFile(dir + "/MAIL.CFG", "Test network\r\n" + std::to_string(zone) + "\r\n" + std::to_string(net) +
+                                        "\r\n" + std::to_string(node) + "\r\n" + std::to_string(point) + "\r\n" +
+                                        dir + "\r\n" + n.Netmail() + "\r\n" + n.Inbound() + "\r\n");
+  return n;
+}
+
+void WriteNodeList(const TestNode& node, const std::vector<const TestNode*>& peers) {
+  std::string text;
+  for (const TestNode* p : peers)
+    text += std::to_string(p->zone) + "\r\n" + std::to_string(p->net) + "\r\n" + std::to_string(p->node) + "\r\n" +
+            std::to_string(p->point) + "\r\n";
+  WriteWholeFile(node.dir + "/node.dat", text);
+}
+
+SightingRecord TaggedSighting(const std::string& tag) {
+  SightingRecord r;
+  r.Set(Field::Shape, tag);
+  r.Set(Field::Comments, "SEEN BY " + tag);
+  return r;
+}
+
+namespace {
+std::vector<std::string> ShapesOfBytes(const std::string& bytes) {
+  std::vector<std::string> shapes;
+  for (std::size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
+    std::string shape = bytes.substr(at, 25);
+    shape.erase(shape.find_last_not_of(' ') + 1);
+    shapes.push_back(shape);
+  }
+  return shapes;
+}
+}  // namespace
+
+std::vector<std::string> ShapesOf(const std::string& path) { return ShapesOfBytes(ReadWholeFile(path)); }
+
+std::vector<std::string> ArchivedShapes(const std::string& archive) {
+  ScratchDir out;
+  ZipExtractExpected(archive, {{"SEENBY.DAT", 4096}, {"UFO.TMP", 64u << 20}}, out.path());
+  return ShapesOf(out.File("UFO.TMP"));
+}
+
+StoredMessage ReadStoredMessage(const std::string& path) {
+  const std::string b = ReadWholeFile(path);
+  if (b.size() < 190) throw std::runtime_error(path + ": shorter than a message header");
+  StoredMessage m;
+  m.subject = b.substr(72, 72);
+  m.subject.erase(std::min(m.subject.find('\0'), m.subject.size()));
+  m.text = b.substr(190);
+  m.destNode = Word(b, 166);
+  m.destNet = Word(b, 174);
+  m.destZone = ControlValue(m.text, "INTL", Word(b, 176));
+  m.destPoint = ControlValue(m.text, "TOPT", 0);
+  m.attribute = Word(b, 186);
+  return m;
+}
+
+int CarryNetmail(const std::vector<TestNode*>& nodes) {
+  int carried = 0;
+  std::set<std::string> sent_files;
+  for (TestNode* from : nodes) {
+    std::vector<fs::path> messages;
+    for (const auto& e : fs::directory_iterator(from->Netmail()))
+      if (e.path().extension() == ".msg") messages.push_back(e.path());
+    std::sort(messages.begin(), messages.end());
+    for (const auto& msg : messages) {
+      const StoredMessage m = ReadStoredMessage(msg.string());
+      if ((m.attribute & 0x10) == 0) continue;
+      TestNode* to = nullptr;
+      for (TestNode* n : nodes)
+        if (n->zone == m.destZone && n->net == m.destNet && n->node == m.destNode && n->point == m.destPoint) to = n;
+      if (to == nullptr) throw std::runtime_error(msg.string() + ": no node has its destination");
+      const std::string name = fs::path(m.subject).filename().string();
+      std::string target = to->Inbound() + "/" + name;
+      for (int k = 1; fs::exists(target); ++k) target = to->Inbound() + "/" + name + "." + std::to_string(k);
+      fs::copy_file(m.subject, target);
+      ++carried;
+      sent_files.insert(m.subject);
+      fs::remove(msg);  // KillSent
+    }
+  }
+  for (const auto& f : sent_files) fs::remove(f);  // KFS
+  return carried;
+}
