@@ -24,10 +24,9 @@ void RemoveFile(const std::string& path) {
 }
 
 // Packs ufo.tmp while no door can append to it, and deletes it only once the
-// archive verifiably holds all of it. Gives the archive's name.
-std::string PackOutbound(const std::string& ufoTmp) {
+// archive verifiably holds all of it.
+void PackOutbound(const std::string& archive, const std::string& ufoTmp) {
   SetColour(3);
-  const std::string archive = FreeArchiveName();
   const std::string seenBy = ResolveDosName(kSeenByName);
   AppendSeenBy(seenBy, Exchange.config);
   try {
@@ -39,7 +38,6 @@ std::string PackOutbound(const std::string& ufoTmp) {
   }
   RemoveFile(seenBy);
   RemoveFile(ufoTmp);
-  return archive;
 }
 
 }  // namespace
@@ -69,13 +67,16 @@ void SendArchive(const std::string& archiveName) {
 
 void PackAndSendOutbound() {
   PrintLine("Searching " + Exchange.config.doorDir + " for ufo.tmp...");
-  std::string archive;
+  if (FindDosName("ufo.tmp").empty()) return;
+  // The name may take a wait for the clock; doors must not wait with it.
+  const std::string archive = FreeArchiveName();
   {
     RecordsLock lock(".");
+    // Only an exchanger run takes ufo.tmp away, so it is still there.
     const std::string ufoTmp = FindDosName("ufo.tmp");
     if (ufoTmp.empty()) return;
     PrintLine(ufoTmp);
-    archive = PackOutbound(ufoTmp);
+    PackOutbound(archive, ufoTmp);
   }
   SendArchive(archive);
 }
