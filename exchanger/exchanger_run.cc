@@ -25,6 +25,7 @@ void RunExchangeSteps() {
   Exchange.config = ParseMailConfig(mailConfig);
   // Before anything is packed: an archive whose path a mailer cannot open
   // would never leave this system.
+  CheckDirectories(Exchange.config);
   CheckAttachedPath(Exchange.config.doorDir);
 
   SetColour(3);

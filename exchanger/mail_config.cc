@@ -55,6 +55,15 @@ ExchangerConfig ParseMailConfig(const std::string& text) {
   return ExchangerConfig{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
 }
 
+void CheckDirectories(const ExchangerConfig& config) {
+  const struct {
+    const std::string& value;
+    const char* what;
+  } dirs[] = {{config.doorDir, "door"}, {config.netmailDir, "netmail"}, {config.inboundDir, "inbound"}};
+  for (const auto& d : dirs)
+    if (d.value.empty()) RaiseError(err::kPathNotFound, 0, std::string("MAIL.CFG gives no ") + d.what + " directory");
+}
+
 std::string OpenMailConfig() {
   const std::string path = FindDosName("MAIL.CFG");
   if (path.empty()) RaiseError(err::kFileNotFound, 0, "MAIL.CFG");

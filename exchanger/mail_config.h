@@ -21,6 +21,10 @@ std::vector<std::string> ReadInputFields(const std::string& text, std::size_t co
 
 ExchangerConfig ParseMailConfig(const std::string& text);
 
+// Raises "Path not found" for an empty directory value: joined to a file
+// name it would point into the root directory.
+void CheckDirectories(const ExchangerConfig& config);
+
 // Opens MAIL.CFG (any case) in the current directory: "File not found" when
 // it is missing.
 std::string OpenMailConfig();

@@ -66,6 +66,13 @@ TEST(MailConfigTest, TooFewValuesIsInputPastEnd) {
   EXPECT_EQ(ErrorOf([] { ParseMailConfig("x\r\n1\r\n234\r\n56\r\n0\r\n/door\r\n/net\r\n/in"); }), 0);
 }
 
+TEST(MailConfigTest, EmptyDirectoriesAreRefused) {
+  const std::string head = "x\r\n1\r\n234\r\n56\r\n0\r\n";
+  for (const char* dirs : {"\r\n/net\r\n/in\r\n", "/door\r\n\r\n/in\r\n", "/door\r\n/net\r\n\"\"\r\n"})
+    EXPECT_EQ(ErrorOf([&] { CheckDirectories(ParseMailConfig(head + dirs)); }), err::kPathNotFound) << dirs;
+  EXPECT_EQ(ErrorOf([&] { CheckDirectories(ParseMailConfig(head + "/door\r\n/net\r\n/in\r\n")); }), 0);
+}
+
 TEST(NodeListTest, GroupsOfFourKeptAsRead) {
   const NodeList list = ParseNodeList("1\r\n300\r\n12\r\n0\r\n 2 \r\n5\n7\n\n");
   ASSERT_EQ(list.entries.size(), 2u);

@@ -20,7 +20,6 @@
 #include "platform/dos_name.h"
 #include "platform/zip_archive.h"
 #include "records/record_file.h"
-#include "records/records_lock.h"
 
 namespace {
 
@@ -127,14 +126,13 @@ void TossInbound() {
   PrintLine("Unzipping " + archive);
   PrepareWorkDir();
   UnpackReceived(inboundDir, name);
-  {
-    RecordsLock lock(".");
-    ForEachRecord(WorkFile("UFO.TMP"), [](int32_t k, const SightingRecord& record) {
-      AppendRecord("UFO.DAT", record);
-      PrintLine(" Tossing Sighting #  " + std::to_string(k) + " into main Database.");
-      return true;
-    });
-  }
+  // Each append takes the records lock for itself: a door saving a sighting
+  // meanwhile waits for one record, not for the whole archive.
+  ForEachRecord(WorkFile("UFO.TMP"), [](int32_t k, const SightingRecord& record) {
+    AppendRecord("UFO.DAT", record);
+    PrintLine(" Tossing Sighting #  " + std::to_string(k) + " into main Database.");
+    return true;
+  });
   // Only now is every sighting of it in UFO.DAT.
   PrintLine("Deleting " + archive);
   RemoveFile(archive);
