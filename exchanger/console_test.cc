@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(ConsoleTest, AnsiColoursOnATerminal) {
+TEST(ExchangerConsoleTest, AnsiColoursOnATerminal) {
   std::ostringstream out;
   ResetConsole(&out, true);
   SetColour(8, 7);
@@ -18,7 +18,7 @@ TEST(ConsoleTest, AnsiColoursOnATerminal) {
   ResetConsole(nullptr, false);
 }
 
-TEST(ConsoleTest, PlainTextOtherwise) {
+TEST(ExchangerConsoleTest, PlainTextOtherwise) {
   std::ostringstream out;
   ResetConsole(&out, false);
   ClearConsole();
