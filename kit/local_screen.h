@@ -25,7 +25,11 @@ class LocalScreen : private AnsiSink {
 
   // The console device: bytes interpreted as the DOS ANSI driver does
   // (ESC [ f H A B C D s u J K m, CR, LF, BS, BEL, TAB), inside rows 1-23.
-  // The parser keeps its state across calls.
+  // The parser keeps its state across calls. Positions are clamped to the
+  // window; a cursor left on row 24 or 25 by SetCursor is taken to row 23
+  // first. A character written in column 80 wraps with the next character
+  // (so a full row 23 does not scroll by itself); ESC [ ? 7 l turns the wrap
+  // off, ESC [ ? 7 h on. Other bytes, control codes included, are glyphs.
   void Write(std::string_view bytes);
 
   // Video BIOS: cursor and direct cell access, rows 1-25, columns 1-80.
