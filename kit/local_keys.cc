@@ -76,7 +76,8 @@ std::string ReadLocalKey() {
     DecodedKey decoded = DecodeKey(pending, may_wait);
     if (decoded.need_more) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (Readable(fd, static_cast<int>(left.count()) + 1) && !ReadAvailable(fd)) {
+      int wait = left.count() < 0 ? 0 : static_cast<int>(left.count()) + 1;  // never unbounded
+      if (Readable(fd, wait) && !ReadAvailable(fd)) {
         LetTerminalGo();
         return "";
       }
