@@ -167,8 +167,8 @@ void Rendition(uint8_t attribute, short* pair, attr_t* attrs) {
 
 void DrawCell(int row, int column, Cell cell) {
   if (row > LINES || column > COLS) return;
-  short pair;
-  attr_t attrs;
+  short pair = 0;
+  attr_t attrs = 0;
   Rendition(cell.attr, &pair, &attrs);
   wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
   cchar_t cc;

@@ -3,8 +3,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+# The optimised build the run command uses must compile without warnings too.
+cmake -S . -B build -DZARK_WERROR=ON >/dev/null
+cmake --build build -j"$(nproc)" --target zarkane zarkpost
 cmake -S . -B build-test -DZARK_SANITIZE=ON -DZARK_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-test -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd build-test && ctest --output-on-failure -j"$(nproc)" </dev/null
+# Calls over ptys measure real seconds: keep the parallel runs few.
+jobs=$(nproc); [ "$jobs" -le 4 ] || jobs=4
+cd build-test && ctest --output-on-failure -j"$jobs" </dev/null
