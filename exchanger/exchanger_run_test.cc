@@ -194,6 +194,19 @@ TEST_F(ExchangerRunTest, UnsendableDoorDirStopsBeforePacking) {
   EXPECT_TRUE(Archives().empty());
 }
 
+TEST_F(ExchangerRunTest, FailedPackingKeepsUfoTmp) {
+  // Sparse, so it costs no disk: too big for an archive without zip64.
+  WriteWholeFile("UFO.TMP", Records({"KEPT"}));
+  ASSERT_EQ(truncate("UFO.TMP", (4ll << 30) + 207), 0);
+  Nodes({kA});
+  EXPECT_EQ(Run(), err::kOverflow) << error_;
+  EXPECT_TRUE(fs::exists("UFO.TMP"));
+  EXPECT_EQ(fs::file_size("UFO.TMP"), (4ull << 30) + 207);
+  EXPECT_TRUE(Archives().empty());
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Out().find("Writing NetMsg"), std::string::npos);
+}
+
 TEST_F(ExchangerRunTest, TossesFourRecordsIntoAHundred) {
   std::vector<std::string> old(100, "OLD");
   WriteWholeFile("UFO.DAT", Records(old));
