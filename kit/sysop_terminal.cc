@@ -275,6 +275,9 @@ bool AttachSysopTerminal(const char* tty_path) {
   meta(stdscr, TRUE);
   keypad(stdscr, FALSE);  // keys are decoded from the raw bytes
   intrflush(stdscr, FALSE);
+  // No typeahead checks: the door reads the keys itself, and a redraw must
+  // not stop half-way because the sysop is typing.
+  typeahead(-1);
   leaveok(stdscr, FALSE);
   SetUpColours();
   term_state.suspended = false;
