@@ -5,6 +5,7 @@
 // a second pty. Prints figures; asserts nothing.
 //
 //   door_load --door PATH --sample DIR [--doors 50] [--seconds 60] [--echo 500]
+//             [--echo-keys chat|LETTERS]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -82,7 +83,7 @@ bool StartDoor(Door& door, const std::string& program, const std::string& sample
     setenv("TERM", "xterm", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     execl(program.c_str(), program.c_str(), "DOOR.CFG", static_cast<char*>(nullptr));
-    _exit(127);
+    _exit(127);  // the caller's side then sees the line go
   }
   close(sysop_slave);
   return door.pid > 0;
@@ -208,7 +209,9 @@ void Stop(std::vector<Door>& doors) {
 int main(int argc, char** argv) {
   std::string program, sample;
   int count = 50, seconds = 60, echo_samples = 500;
-  std::string echo_keys = "D";  // a menu letter whose feature asks with echo
+  // Where the keys are echoed: the sysop's chat (F10 on the local keyboard),
+  // or the prompt that these keys typed by the caller at the menu lead to.
+  std::string echo_keys = "chat";
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     if (flag == "--door") program = argv[i + 1];
@@ -223,7 +226,10 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
+  // Each door runs in its own directory.
+  program = std::filesystem::absolute(program).string();
   signal(SIGPIPE, SIG_IGN);
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   std::vector<Door> doors(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     if (!StartDoor(doors[static_cast<size_t>(i)], program, sample, i)) {
@@ -257,18 +263,18 @@ int main(int argc, char** argv) {
 
   // Echo: into a prompt that echoes, on the first door.
   Door& first = doors.front();
-  WriteAll(first.caller, echo_keys);
+  if (echo_keys == "chat") WriteAll(first.sysop, "\x1b[21~");  // F10 on an xterm
+  else WriteAll(first.caller, echo_keys);
   PumpAll(doors, 1500);
   std::vector<double> times = EchoTimes(first, echo_samples);
   if (times.empty()) {
-    std::printf("echo latency: no echoing prompt after typing \"%s\" at the menu\n",
-                echo_keys.c_str());
+    std::printf("echo latency: no echoing prompt reached (%s)\n", echo_keys.c_str());
   } else {
     std::sort(times.begin(), times.end());
     double p50 = times[times.size() / 2];
     double p99 = times[std::min(times.size() - 1, static_cast<size_t>(times.size() * 0.99))];
-    std::printf("echo latency over a pty (%zu keys): median %.3f ms, 99th percentile %.3f ms\n",
-                times.size(), p50, p99);
+    std::printf("echo latency over a pty (%zu keys, %s): median %.3f ms, 99th percentile %.3f ms\n",
+                times.size(), echo_keys.c_str(), p50, p99);
   }
   Stop(doors);
   return 0;
