@@ -8,14 +8,7 @@
 namespace {
 
 DateTime At(int month, int day, int hour, int minute, int second) {
-  DateTime t;
-  t.year = 1993;
-  t.month = month;
-  t.day = day;
-  t.hour = hour;
-  t.minute = minute;
-  t.second = second;
-  return t;
+  return DateTime{1993, month, day, hour, minute, second};
 }
 
 TEST(ArchiveNameTest, MonthDaySecondsMinutes) {

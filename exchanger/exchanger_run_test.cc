@@ -44,14 +44,7 @@ class ExchangerRunTest : public ::testing::Test {
     mkdir("in", 0755);
     WriteWholeFile("MAIL.CFG", "Test network\r\n1\r\n234\r\n56\r\n0\r\n" + dir_.path() + "\r\n" + dir_.path() +
                                    "/net\r\n" + dir_.path() + "/in\r\n");
-    DateTime t;
-    t.year = 1993;
-    t.month = 12;
-    t.day = 25;
-    t.hour = 10;
-    t.minute = 42;
-    t.second = 37;
-    SetFakeClock(t);
+    SetFakeClock(DateTime{1993, 12, 25, 10, 42, 37});
     ResetConsole(&out_, false);
   }
   void TearDown() override {

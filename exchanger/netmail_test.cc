@@ -19,14 +19,7 @@ ExchangerConfig Config(const std::string& doorDir = "C:\\DOOR") {
 }
 
 DateTime At(int year, int month, int day, int hour, int minute, int second) {
-  DateTime t;
-  t.year = year;
-  t.month = month;
-  t.day = day;
-  t.hour = hour;
-  t.minute = minute;
-  t.second = second;
-  return t;
+  return DateTime{year, month, day, hour, minute, second};
 }
 
 int Word(const std::string& b, std::size_t at) {

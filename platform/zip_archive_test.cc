@@ -26,14 +26,7 @@ class ZipArchiveTest : public ::testing::Test {
     char tmpl[] = "/tmp/zip_archive_test.XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    DateTime t;
-    t.year = 1994;
-    t.month = 1;
-    t.day = 5;
-    t.hour = 9;
-    t.minute = 3;
-    t.second = 8;
-    SetFakeClock(t);
+    SetFakeClock(DateTime{1994, 1, 5, 9, 3, 8});
   }
   void TearDown() override {
     ClearFakeClock();
