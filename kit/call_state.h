@@ -25,6 +25,8 @@ struct CallState {
   bool SkipLineEnd = false;
   // A sysop chat is running: F10 is ignored, local ESC ends the chat.
   bool ChatActive = false;
+  // The status line was redrawn in the current 30-second slot of the clock.
+  bool StatusRefreshed = false;
 };
 
 extern CallState Call;

@@ -1,0 +1,82 @@
+#include "kit/door_config.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "dropfiles/caller_record.h"
+#include "dropfiles/read_drop_file.h"
+#include "kit/call_state.h"
+#include "kit/command_line.h"
+#include "kit/error.h"
+#include "platform/dos_name.h"
+
+namespace {
+
+constexpr const char* kEnvironmentNames[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
+
+std::string UpperCased(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// One line of a text file whose lines end in CR LF (a lone LF is accepted).
+bool ReadLine(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+// GTUSER.BBS carries neither the port nor the node: the configuration does.
+constexpr int kGtUserType = 9;
+
+int16_t AtLeastOne(const std::string& text) {
+  long value = LeadingNumber(text);
+  return value < 1 || value > 32767 ? 1 : static_cast<int16_t>(value);
+}
+
+}  // namespace
+
+std::string Trimmed(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::string DropFilePathFrom(const std::string& line) {
+  std::string path = Trimmed(UpperCased(line));
+  for (const char* name : kEnvironmentNames) {
+    std::string marker = std::string("%") + name + "%";
+    size_t at = path.find(marker);
+    if (at == std::string::npos) continue;
+    const char* value = std::getenv(name);
+    path.replace(at, marker.size(), value ? value : "");
+  }
+  return path;
+}
+
+void ReadDoorConfiguration() {
+  std::string path = Trimmed(Call.ConfigPath);
+  std::string found = FindDosName(path);
+  if (found.empty()) RaiseError(err::kFileNotFound, 0, path);
+  std::ifstream in(found, std::ios::binary);
+  if (!in) RaiseErrno(errno, 0, path);
+  std::vector<std::string> lines(4);
+  for (auto& line : lines)
+    if (!ReadLine(in, line)) RaiseError(err::kInputPastEnd, 0, path);
+  Call.DropFilePath = DropFilePathFrom(lines[0]);
+  Call.SystemName = Trimmed(lines[1]);
+  Call.SysopFirstName = Trimmed(lines[2]);
+  Call.SysopLastName = Trimmed(lines[3]);
+  Call.SysopName = Call.SysopFirstName + " " + Call.SysopLastName;
+  if (DropFileTypeFor(Call.DropFilePath) == kGtUserType) {
+    std::string port, node;
+    if (ReadLine(in, port)) Caller.ComPort = AtLeastOne(port);
+    else Caller.ComPort = 1;
+    if (ReadLine(in, node)) Caller.NodeNumber = AtLeastOne(node);
+    else Caller.NodeNumber = 1;
+  }
+}
