@@ -1,0 +1,69 @@
+// F10: sysop and caller type into one shared screen; the chat's minutes are
+// given back to the caller, and the interrupted prompt carries on after it.
+#include <cstdio>
+#include <string>
+
+#include "dropfiles/caller_record.h"
+#include "kit/call_state.h"
+#include "kit/input.h"
+#include "kit/kit_state.h"
+#include "kit/local_screen.h"
+#include "kit/output.h"
+#include "kit/screen_tools.h"
+#include "kit/status_line.h"
+#include "kit/sysop_keys.h"
+#include "platform/clock.h"
+
+namespace {
+
+std::string HourMinute(const DateTime& t) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", t.hour, t.minute);
+  return text;
+}
+
+int MinuteOfDay(const DateTime& t) { return t.hour * 60 + t.minute; }
+
+}  // namespace
+
+void SysopChat() {
+  const int16_t display_before = Caller.LocalDisplay;
+  Caller.LocalDisplay = -1;
+  ScreenBuffer saved;
+  SaveScreen(saved);
+  const int16_t row = Output.CurrentRow, column = Output.CurrentColumn;
+  const std::string answer_so_far = InputText;
+
+  ClearScreen(0);
+  DateTime start = Now();
+  ShowText("Sysop CHAT active at " + HourMinute(start), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  Call.ChatActive = true;
+  Output.CurrentRow = 3;
+  Output.CurrentColumn = 1;
+
+  for (;;) {
+    Screen().SetCursor(Output.CurrentRow, Output.CurrentColumn);
+    if (InputText == "\x1b") break;
+    GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+  }
+
+  InputText.clear();
+  NewLines(2);
+  DateTime end = Now();
+  ShowText("Sysop CHAT ended at " + HourMinute(end), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  int minutes = MinuteOfDay(end) - MinuteOfDay(start);
+  if (minutes < 0) minutes += 1440;  // the chat ran past midnight
+  Caller.SysopTimeAdjust = static_cast<int16_t>(Caller.SysopTimeAdjust - minutes);
+  DrawStatusLine();
+  Call.ChatActive = false;
+
+  Caller.LocalDisplay = display_before;
+  if (display_before == 0) Screen().ClearAll(0x07);
+
+  PressEnter();
+  RestoreScreen(saved);
+  Output.CurrentRow = row;
+  Output.CurrentColumn = column;
+  ShowText("", 15, 0, 0, 0, row, column, 0, 0, 0, 0);
+  InputText = answer_so_far;
+}

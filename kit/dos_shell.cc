@@ -1,0 +1,61 @@
+// F5: the sysop's shell ($SHELL, else /bin/sh) on the sysop's terminal,
+// which is handed over to it and taken back afterwards.
+#include <string>
+
+#include "dropfiles/caller_record.h"
+#include "kit/kit_clock.h"
+#include "kit/call_state.h"
+#include "kit/input.h"
+#include "kit/kit_state.h"
+#include "kit/local_screen.h"
+#include "kit/output.h"
+#include "kit/screen_tools.h"
+#include "kit/status_line.h"
+#include "kit/sysop_keys.h"
+#include "kit/sysop_terminal.h"
+#include "platform/run_program.h"
+
+namespace {
+
+// The shell gets the sysop's terminal as it was before the door took it;
+// the sysop's ^C and ^\ are for the shell, not for the door.
+void RunShellOnTerminal() {
+  int fd = SysopTerminalDescriptor();
+  if (fd < 0) return;  // headless: there is no terminal to give
+  RunOptions options;
+  options.stdin_fd = options.stdout_fd = options.stderr_fd = fd;
+  options.ignore_interrupts = true;
+  options.foreground_terminal = fd;
+  SuspendSysopTerminal();
+  RunProgram({SysopShell()}, options);
+  ResumeSysopTerminal();
+}
+
+}  // namespace
+
+void DosShell() {
+  ScreenBuffer saved;
+  SaveScreen(saved);
+  const int16_t row = Output.CurrentRow, column = Output.CurrentColumn;
+  const std::string answer_so_far = InputText;
+
+  NewLines(1);
+  ShowText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  NewLines(1);
+
+  Screen().ClearAll(0x07);
+  RunShellOnTerminal();
+  Screen().ClearAll(0x07);
+  Call.LastActivity = ClockSeconds();
+
+  ClearScreen(0);
+  NewLines(2);
+  ShowText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  PressEnter();
+
+  RestoreScreen(saved);
+  Output.CurrentRow = row;
+  Output.CurrentColumn = column;
+  ShowText("", 15, 0, 0, 0, row, column, 0, 0, 0, 0);
+  InputText = answer_so_far;
+}
