@@ -1,7 +1,14 @@
+// The door program: "EDITOR" runs the sysop's record editor, anything else a
+// call for one caller.
 #include "door/command_line.h"
+#include "door/door_entry.h"
 #include "door/record_editor.h"
+#include "kit/report_error.h"
+#include "platform/standard_descriptors.h"
 
 int main(int argc, char** argv) {
-  if (IsEditorCommandLine(CommandLineText(argc, argv))) return RunRecordEditorOnConsole();
-  return 0;
+  GuardStandardDescriptors();
+  const std::string line = CommandLineText(argc, argv);
+  if (IsEditorCommandLine(line)) return RunRecordEditorOnConsole();
+  return RunTrapped([&] { RunDoorCall(line); });
 }

@@ -1,0 +1,61 @@
+#include "door/main_menu.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "door/number_text.h"
+#include "door/screen_helpers.h"
+#include "door/upper_case.h"
+#include "dropfiles/caller_record.h"
+#include "kit/exit_door.h"
+#include "kit/input.h"
+#include "kit/kit_state.h"
+#include "kit/output.h"
+#include "kit/show_file.h"
+#include "platform/clock.h"
+
+namespace {
+
+// The features behind the letters; a letter not listed shows the menu again.
+const std::vector<MenuLetter> kMenuLetters = {};
+
+std::string TwoDigits(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", n);
+  return text;
+}
+
+}  // namespace
+
+std::string MenuStatusText() {
+  DateTime now = Now();
+  return "`Node Number :` " + WholeNumberText(Caller.NodeNumber) + " `Date :` " + TwoDigits(now.month) + "-" +
+         TwoDigits(now.day) + "-" + std::to_string(now.year) + "` Time :` " + TwoDigits(now.hour) + ":" +
+         TwoDigits(now.minute) + ":" + TwoDigits(now.second);
+}
+
+void QuitToBbs() {
+  ClearScreen(0);
+  Caller.AnsiGraphics = 0;
+  ExitDoor("Y");
+}
+
+void MainMenuCycle() {
+  ShowFile(Caller.AnsiGraphics ? "main.ans" : "main.asc", 0, 0);
+  ShowText(MenuStatusText(), 2, 0, 0, 0, 22, 1, 1, 1, 0, 1);
+  if (Caller.AnsiGraphics) GetInput(1, 180, 0, 0, 1, "", 0, 0, 10, 33, 0);
+  else AskAnswer(1);
+  if (InputText.size() != 1) return;
+  const char letter = UpperCaseAnswer(InputText)[0];
+  if (letter == 'Q') QuitToBbs();
+  for (const auto& entry : kMenuLetters)
+    if (entry.letter == letter && entry.feature) {
+      entry.feature();
+      return;
+    }
+}
+
+void MainMenu() {
+  for (;;) MainMenuCycle();
+}
