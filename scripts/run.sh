@@ -9,7 +9,7 @@ work="$top/build/sample-bbs"
 # The sample stays pristine in the repository; the door works on a copy.
 [ -d "$work" ] || cp -r "$top/sample" "$work"
 cd "$work"
-# Until the caller's call is built, a bare run opens the sysop's record editor
-# on the sample's UFO.DAT; any words given are passed to the door as they are.
-[ $# -gt 0 ] || set -- EDITOR
+# A bare run is a local call for the sysop on the sample BBS; any words given
+# are passed to the door as they are (EDITOR: the record editor).
+[ $# -gt 0 ] || set -- LOCAL
 exec "$top/build/zarkane" "$@"

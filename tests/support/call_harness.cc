@@ -99,7 +99,8 @@ std::string FakeTimeLibrary() {
 
 CallHarness::CallHarness(CallOptions options)
     : options_(std::move(options)),
-      caller_(options_.rows, options_.columns, VirtualTerminal::Encoding::kBytes),
+      caller_(options_.caller_rows ? options_.caller_rows : options_.rows, options_.columns,
+              VirtualTerminal::Encoding::kBytes),
       sysop_(options_.rows, options_.columns, VirtualTerminal::Encoding::kUtf8) {
   Start();
 }
@@ -152,7 +153,8 @@ void CallHarness::Start() {
     return;
   }
   if (has_caller &&
-      !OpenPty(&caller_master_, &caller_slave_, &caller_name, options_.rows, options_.columns)) {
+      !OpenPty(&caller_master_, &caller_slave_, &caller_name,
+               options_.caller_rows ? options_.caller_rows : options_.rows, options_.columns)) {
     start_error_ = std::string("openpty: ") + std::strerror(errno);
     return;
   }

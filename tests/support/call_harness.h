@@ -41,6 +41,9 @@ struct CallOptions {
   std::string fake_time;
   int rows = 25;
   int columns = 80;
+  // The caller's terminal when it differs (0: rows); a BBS caller's ANSI
+  // screen usually has 24 rows, which the door's scrolling counts on.
+  int caller_rows = 0;
 };
 
 class CallHarness {
