@@ -225,11 +225,6 @@ void CallHarness::Start() {
   }
   if (error_fd >= 0) close(error_fd);
   if (sysop_slave >= 0) close(sysop_slave);
-  if (options_.line != CallerLine::kUart && caller_slave_ >= 0) {
-    // Only the program holds the inherited line.
-    close(caller_slave_);
-    caller_slave_ = -1;
-  }
 }
 
 void CallHarness::TypeCaller(std::string_view bytes) { WriteAll(caller_master_, bytes); }

@@ -96,8 +96,8 @@ class CallHarness {
   // What the program wrote to standard error.
   std::string ErrorOutput() const;
 
-  // The caller's line settings as the harness sees them now (UART mode);
-  // false when there is no line.
+  // The caller's line settings as the harness sees them now; false when
+  // there is no line (or it has been hung up).
   bool LineSettings(termios* settings) const;
   // The pty settings the line had before the program started.
   const termios& InitialLineSettings() const { return initial_line_; }
@@ -112,7 +112,7 @@ class CallHarness {
   VirtualTerminal sysop_;
   int sysop_master_ = -1;
   int caller_master_ = -1;
-  int caller_slave_ = -1;  // held open in UART mode, as a BBS holds its line
+  int caller_slave_ = -1;  // held open, as a BBS holds its line
   termios initial_line_{};
   std::string stderr_path_;
   std::string fake_time_path_;
