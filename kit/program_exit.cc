@@ -3,12 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kit/local_screen.h"
+
 namespace {
 bool end_throws = false;
 }
 
 void EndProgram(int status) {
   if (end_throws) throw ProgramEnded{status};
+  // The sysop sees the last words of the call (the farewell, a limit's
+  // message) before the terminal is given back.
+  Screen().Present();
   std::fflush(nullptr);
   std::exit(status);
 }

@@ -32,6 +32,17 @@ std::string ReadText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Line n (from 1) of a text file with CR LF line ends.
+std::string LineOf(const std::string& text, int n) {
+  size_t start = 0;
+  for (int i = 1; i < n && start != std::string::npos; ++i) {
+    start = text.find("\r\n", start);
+    if (start != std::string::npos) start += 2;
+  }
+  if (start == std::string::npos) return "";
+  return text.substr(start, text.find("\r\n", start) - start);
+}
+
 // The sample BBS without its menu screens, so that the menu says so.
 void WithoutMenuFiles(const ScratchDirectory& dir) {
   dir.CopySample();
@@ -112,11 +123,14 @@ TEST_P(RemoteCallTest, TitleMenuAndQuit) {
   EXPECT_EQ(call.ExitCode(), 0) << call.ErrorOutput();
   EXPECT_TRUE(call.Caller().Contains("Thank you for using Quorvex's Zarkane")) << call.Caller().Text();
   EXPECT_TRUE(call.Caller().Contains("Please wait while The Flying Saucer BBS reloads."));
+  EXPECT_TRUE(call.Sysop().Contains("Thank you for using")) << "the sysop saw it too";
   // The drop file is written back with the minutes left.
   std::string door_sys = call.ReadDoorFile("DOOR.SYS");
   ASSERT_FALSE(door_sys.empty());
   EXPECT_NE(door_sys.find("\r\nADA WATCHER\r\n"), std::string::npos);
-  EXPECT_NE(door_sys.find("\r\n3600\r\n60\r\n"), std::string::npos) << door_sys;
+  // 60 minutes, less one when a minute began during the call.
+  std::string left = LineOf(door_sys, 19);
+  EXPECT_TRUE(left == "60" || left == "59") << door_sys;
 }
 
 TEST_P(RemoteCallTest, CarrierDroppedAtTheMenu) {
@@ -160,11 +174,18 @@ TEST(CallTest, SysopKeysDuringTheMenu) {
   const int left = StatusTimeLeft(call);
   EXPECT_GT(left, 50);
 
+  // A minute that begins meanwhile takes one more off.
+  auto shows = [&](int expected) {
+    return call.WaitFor([&] {
+      int now = StatusTimeLeft(call);
+      return now == expected || now == expected - 1;
+    }, 3000);
+  };
   call.TypeSysop(kUp);
-  EXPECT_TRUE(call.WaitFor([&] { return StatusTimeLeft(call) == left + 5; }, 3000)) << call.Sysop().Row(25);
+  EXPECT_TRUE(shows(left + 5)) << call.Sysop().Row(25);
   call.TypeSysop(kDown);
   call.TypeSysop(kDown);
-  EXPECT_TRUE(call.WaitFor([&] { return StatusTimeLeft(call) == left - 5; }, 3000)) << call.Sysop().Row(25);
+  EXPECT_TRUE(shows(left - 5)) << call.Sysop().Row(25);
 
   call.TypeSysop(kHome);
   EXPECT_TRUE(call.WaitSysop("F10=Chat", 3000)) << call.Sysop().Row(25);
@@ -189,6 +210,37 @@ TEST(CallTest, SysopKeysDuringTheMenu) {
   ASSERT_TRUE(call.WaitExit());
   EXPECT_EQ(call.ExitCode(), 0);
   EXPECT_TRUE(call.Caller().Contains("Thank you for using")) << call.Caller().Text();
+}
+
+TEST(CallTest, InactivityEndsTheCall) {
+  if (!CallHarness::FakeTimeAvailable()) GTEST_SKIP() << "libfaketime is not installed";
+  ScratchDirectory dir;
+  WithoutMenuFiles(dir);
+  CallOptions options = DoorCall(dir, CallerLine::kUart, {"DOOR.CFG"});
+  options.fake_time = "+0";
+  CallHarness call(options);
+  ASSERT_TRUE(call.Started()) << call.StartError();
+  ToTheMenu(call);
+  call.SetFakeTime("+400");
+  ASSERT_TRUE(call.WaitCaller("Keyboard timeout after 5.0 minutes . . .", 8000)) << call.Caller().Text();
+  ASSERT_TRUE(call.WaitExit());
+  EXPECT_EQ(call.ExitCode(), 0);
+  EXPECT_TRUE(call.Caller().Contains("Thank you for using"));
+}
+
+TEST(CallTest, TimeTakenAwayEndsTheCall) {
+  ScratchDirectory dir;
+  WithoutMenuFiles(dir);
+  CallHarness call(DoorCall(dir, CallerLine::kUart, {"DOOR.CFG"}));
+  ASSERT_TRUE(call.Started()) << call.StartError();
+  ToTheMenu(call);
+  // 60 minutes: twelve times 5 less leaves none.
+  for (int i = 0; i < 12; ++i) call.TypeSysop(kDown);
+  ASSERT_TRUE(call.WaitCaller("Sorry, but your time has expired!", 5000)) << call.Caller().Text();
+  ASSERT_TRUE(call.WaitExit());
+  EXPECT_EQ(call.ExitCode(), 0);
+  // Written back with no minutes left.
+  EXPECT_EQ(LineOf(call.ReadDoorFile("DOOR.SYS"), 19), "0");
 }
 
 TEST(CallTest, PromptAnswerSurvivesTheChat) {
