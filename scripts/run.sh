@@ -4,10 +4,12 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/scripts/deps.sh"
 cmake -S "$top" -B "$top/build" >/dev/null
-cmake --build "$top/build" -j"$(nproc)" >/dev/null
+cmake --build "$top/build" -j"$(nproc)" --target zarkane zarkpost >/dev/null
 work="$top/build/sample-bbs"
-# The sample stays pristine in the repository; the door works on a copy.
-[ -d "$work" ] || cp -r "$top/sample" "$work"
+# The sample stays pristine in the repository; the door works on a copy,
+# which keeps what earlier runs changed and gains files added since.
+mkdir -p "$work"
+cp -rn "$top/sample/." "$work"
 cd "$work"
 # A bare run is a local call for the sysop on the sample BBS; any words given
 # are passed to the door as they are (EDITOR: the record editor).
