@@ -59,6 +59,10 @@ class CallHarness {
   pid_t Pid() const { return pid_; }
 
   VirtualTerminal& Caller() { return caller_; }
+  // The caller's end of the line (the pty master), for a program that talks
+  // to the door in the caller's place, such as a file transfer receiver; the
+  // harness must not be pumped while that program reads it. -1 when none.
+  int CallerDescriptor() const { return caller_master_; }
   VirtualTerminal& Sysop() { return sysop_; }
 
   // Keys from the caller (over the line) or from the sysop (local terminal;

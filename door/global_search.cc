@@ -1,0 +1,27 @@
+#include "door/global_search.h"
+
+#include "door/current_record.h"
+#include "door/number_text.h"
+#include "door/print_text.h"
+#include "door/screen_helpers.h"
+#include "door/search_intro.h"
+#include "door/search_text.h"
+#include "door/show_record.h"
+#include "door/upper_case.h"
+#include "kit/kit_state.h"
+#include "kit/output.h"
+#include "records/record_file.h"
+
+void GlobalSearch() {
+  const std::string word = AskSearchWord(SearchKind::kGlobalSearch);
+  // Nothing is printed at the end: no count, no "not found", no pause.
+  ForEachRecord(kDatabaseName, [&](int32_t k, const SightingRecord& record) {
+    if (!MatchesSearch(record, word)) return true;
+    CurrentRecord = record;
+    ShowRecord();
+    ShowText("~Record #~ " + WholeNumberText(k), 15, 0, 0, 0, 20, 2, 0, 0, 0, 1);
+    PromptText(3, " Continue Search: @[@Y@]@es or @[@N@]@o- ");
+    AskAnswer(1);
+    return UpperCase(InputText) != "N";
+  });
+}

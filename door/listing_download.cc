@@ -1,0 +1,102 @@
+#include "door/listing_download.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "door/current_record.h"
+#include "door/listing_file.h"
+#include "door/listing_folder.h"
+#include "door/number_text.h"
+#include "door/print_text.h"
+#include "door/protocol_run.h"
+#include "door/screen_helpers.h"
+#include "door/upper_case.h"
+#include "dropfiles/caller_record.h"
+#include "kit/kit_state.h"
+#include "kit/output.h"
+
+namespace {
+
+void Offer() {
+  ClearScreen(0);
+  PrintText(1, "*-- Download Database Sightings");
+  NewLines(2);
+  PrintText(3, " You will now be able to download the ENTIRE sighting listing that ");
+  PrintText(3, " are currently stored.  The listing will be formatted into an attractive");
+  PrintText(3, " listing.  DEPENDING ON THE SIZE OF THE DATABASE, IT WILL TAKE A ");
+  PrintText(3, " FEW MINUTES TO GENERATE THE REPORT AND ZIP IT UP.  After formatting");
+  PrintText(3, " the list will be compressed by using PKZIP.  You will need the file ");
+  PrintText(3, " PKUNZIP.EXE to decompress it.  ");
+  NewLines(1);
+  PromptText(11, " Download the Database : [^Y^]es or [^N^]o ");
+  AskAnswer(1);
+}
+
+void ShowProgress(int32_t k) {
+  ShowText(" Processing File # ", 11, 0, 0, 0, 15, 1, 0, 0, 0, 1);
+  ShowText(WholeNumberText(k), 12, 0, 0, 0, 15, 23, 0, 0, 0, 1);
+}
+
+struct Protocol {
+  const char* letter;
+  const char* message;
+};
+
+const Protocol kProtocols[] = {
+    {"Z", " Zmodem Download Beginning"},
+    {"X", " Begin Xmodem Download of DATA.ZIP NOW!"},
+    {"Y", " Begin Ymodem Download of DATA.ZIP NOW!"},
+};
+
+// "del": a file that is not there is no error.
+void RemoveQuietly(const std::string& path) { unlink(path.c_str()); }
+
+}  // namespace
+
+void ListingDownload() {
+  Offer();
+  if (UpperCase(InputText) == "N") return;
+
+  const ListingFolder folder(Caller.NodeNumber);
+
+  ClearScreen(0);
+  PrintText(14, " Please wait... Formatting Database Listing To File: ");
+  NewLines(1);
+  PrintText(8, " " + std::string(75, '_') + " ");
+  WriteListing(kDatabaseName, folder.ListingPath(), ShowProgress);
+  NewLines(1);
+
+  ClearScreen(0);
+  PrintText(14, " List Formatting Complete.  Now Compressing Listing With PKZIP... ");
+  NewLines(1);
+  CompressListing(folder.ListingPath(), folder.ArchivePath());
+
+  ClearScreen(0);
+  PrintText(12, " Listing Compressed and Awaiting Download. Select Protocols Below: ");
+  PrintText(8, " " + std::string(75, '_'));
+  NewLines(1);
+  PrintText(11, " [Z] Zmodem");
+  PrintText(11, " [X] Xmodem");
+  PrintText(11, " [Y] Ymodem and Ymodem G ");
+  NewLines(1);
+  PromptText(14, " Selection.... ");
+  AskAnswer(1);
+  const std::string answer = UpperCase(InputText);
+
+  if (answer.empty()) {
+    // Enter alone: the listing goes, DATA.ZIP stays for a later call.
+    RemoveQuietly(folder.ListingPath());
+    return;
+  }
+  for (const Protocol& p : kProtocols) {
+    if (answer == p.letter) {
+      PrintText(12, p.message);
+      RunProtocol(ProtocolProgram(answer), folder.ArchivePath());
+    }
+  }
+  ClearScreen(0);
+  PrintText(1, " Download complete...");
+  RemoveQuietly(folder.ListingPath());
+  RemoveQuietly(folder.ArchivePath());
+}
