@@ -57,14 +57,14 @@ void AddSighting() {
     }
     PrintText(3, kQuestions[i].prompt);
     AskAnswer(kQuestions[i].maximum);
-    CurrentRecord.Set(kQuestions[i].field, UpperCase(InputText));
+    CurrentRecord.Set(kQuestions[i].field, UpperCaseAnswer(InputText));
   }
 
   ShowRecord();
   ShowText(" @[@^S^@]@ave or @[@^A^@]@bort : ", 3, 0, 0, 0, 19, 2, 0, 0, 0, 1);
   AskAnswer(77);
   // Only the single letter A drops it; anything else saves, a time-out too.
-  if (UpperCase(InputText) == "A") return;
+  if (UpperCaseAnswer(InputText) == "A") return;
 
   ClearScreen(0);
   PrintText(12, " Saving...........");

@@ -22,6 +22,6 @@ void GlobalSearch() {
     ShowText("~Record #~ " + WholeNumberText(k), 15, 0, 0, 0, 20, 2, 0, 0, 0, 1);
     PromptText(3, " Continue Search: @[@Y@]@es or @[@N@]@o- ");
     AskAnswer(1);
-    return UpperCase(InputText) != "N";
+    return UpperCaseAnswer(InputText) != "N";
   });
 }

@@ -72,7 +72,7 @@ Screen JournalIndex(JournalState& s) {
     if (page > kLinesPerPage) {
       PromptText(3, "[^S^]elect [^M^]ore or [^Q^]uit : ");
       AskAnswer(1);
-      const std::string answer = UpperCase(InputText);
+      const std::string answer = UpperCaseAnswer(InputText);
       if (answer == "S" || answer == "Q") {
         s.file.reset();
         return answer == "S" ? Screen::kAskAfterIndex : Screen::kMainMenu;
@@ -84,7 +84,7 @@ Screen JournalIndex(JournalState& s) {
   PromptText(3, "[^S^]elect or [^Q^]uit : ");
   AskAnswer(1);
   s.file.reset();
-  return UpperCase(InputText) == "S" ? Screen::kAskAfterIndex : Screen::kMainMenu;
+  return UpperCaseAnswer(InputText) == "S" ? Screen::kAskAfterIndex : Screen::kMainMenu;
 }
 
 Screen AskArticle(JournalState& s, bool own_screen) {
@@ -94,7 +94,7 @@ Screen AskArticle(JournalState& s, bool own_screen) {
   }
   PromptText(10, " Enter }ARTICLE NAME} to read or }Q} to Quit : ");
   AskAnswer(40);
-  if (UpperCase(InputText) == "Q") return Screen::kMainMenu;
+  if (UpperCaseAnswer(InputText) == "Q") return Screen::kMainMenu;
   s.target = ArticleTarget(InputText);
   ClearScreen(0);
   PrintText(4, "Searching....");
@@ -129,7 +129,7 @@ Screen ShowArticle(JournalState& s) {
     if (page > kLinesPerPage) {
       PromptText(8, "[^M^]ore or [^Q^]uit :");
       AskAnswer(1);
-      if (UpperCase(InputText) == "Q") {
+      if (UpperCaseAnswer(InputText) == "Q") {
         s.file.reset();
         return Screen::kMenu;
       }

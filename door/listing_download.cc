@@ -56,7 +56,7 @@ void RemoveQuietly(const std::string& path) { unlink(path.c_str()); }
 
 void ListingDownload() {
   Offer();
-  if (UpperCase(InputText) == "N") return;
+  if (UpperCaseAnswer(InputText) == "N") return;
 
   const ListingFolder folder(Caller.NodeNumber);
 
@@ -82,7 +82,7 @@ void ListingDownload() {
   NewLines(1);
   PromptText(14, " Selection.... ");
   AskAnswer(1);
-  const std::string answer = UpperCase(InputText);
+  const std::string answer = UpperCaseAnswer(InputText);
 
   if (answer.empty()) {
     // Enter alone: the listing goes, DATA.ZIP stays for a later call.

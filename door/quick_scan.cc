@@ -41,7 +41,7 @@ void QuickScan() {
     if (line > kLinesPerPage) {
       PromptText(3, " More : [^Y^]es or [^N^]o - ");
       AskAnswer(1);
-      if (UpperCase(InputText) == "N") {
+      if (UpperCaseAnswer(InputText) == "N") {
         stopped = true;
         return false;
       }

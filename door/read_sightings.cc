@@ -59,7 +59,7 @@ void ReadInOrder(int32_t k, int32_t count, int step) {
     ShowText(" @Record #@ " + WholeNumberText(k), 12, 0, 0, 0, 19, 2, 0, 0, 0, 1);
     PromptText(11, " MORE : [^Y^/^N^] : ");
     AskAnswer(1);
-    if (UpperCase(InputText) == "N") break;
+    if (UpperCaseAnswer(InputText) == "N") break;
     k += step;
     if (k < 1 || k > count) break;
   }

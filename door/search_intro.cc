@@ -49,5 +49,5 @@ std::string AskSearchWord(SearchKind kind) {
   PrintText(9, " Please Enter Your Global Search Word Below:");
   if (kind == SearchKind::kGlobalSearch) NewLines(1);
   AskAnswer(25);
-  return UpperCase(InputText);
+  return UpperCaseAnswer(InputText);
 }
