@@ -1,0 +1,116 @@
+// A caller adds a sighting: every answer is stored upper case in its field,
+// only the single letter A drops it, and a saved one becomes the next record
+// of UFO.DAT and of UFO.TMP, each counted on its own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/feature_call.h"
+
+namespace {
+
+struct Answer {
+  std::string prompt;  // a part of the question without markup
+  std::string keys;    // what the caller types
+};
+
+// A full-width answer completes by itself, so the Hynek answer has no Enter.
+const std::vector<Answer> kAnswers = {
+    {" Enter Shape of UFO ", "cigar\r"},
+    {" Date UFO Sighted ", "1/5/93\r"},
+    {" Enter City or County of Sighting- ", "lake charles\r"},
+    {" State or Area of Sighting- For Example ", "la\r"},
+    {" Enter Time of Sighting- For Example ", "11:20pm\r"},
+    {" Enter Hynek Classification- ", "ce3xy"},
+    {" Number of Witnesses- Max 15 Letters : ", "three\r"},
+    {" Sound- ", "low hum\r"},
+    {" Duration of Sighting in Seconds, Minutes or Hours- Max 15 Letters :", "5 minutes\r"},
+    {" Comments: Maximum ", "it hovered @over@ the bayou\r"},
+};
+
+SightingRecord Expected() {
+  SightingRecord r;
+  r.Set(Field::Shape, "CIGAR");
+  r.Set(Field::DateSighted, "1/5/93");
+  r.Set(Field::CityCounty, "LAKE CHARLES");
+  r.Set(Field::State, "LA");
+  r.Set(Field::Time, "11:20PM");
+  r.Set(Field::Hynek, "CE3XY");
+  r.Set(Field::Witnesses, "THREE");
+  r.Set(Field::Sound, "LOW HUM");
+  r.Set(Field::Duration, "5 MINUTES");
+  r.Set(Field::Comments, "IT HOVERED @OVER@ THE BAYOU");
+  return r;
+}
+
+// Answers the ten questions; true when each was asked.
+bool AnswerAll(FeatureCall& door) {
+  for (const Answer& a : kAnswers) {
+    if (!door.WaitRaw(a.prompt)) {
+      ADD_FAILURE() << "not asked:" << a.prompt << "\n" << door.Screen().Text();
+      return false;
+    }
+    door.TakeReceived();
+    door.Type(a.keys);
+  }
+  return door.WaitRaw("ave or ");
+}
+
+std::string RecordAt(const std::string& file, int k) {
+  return file.size() >= static_cast<std::size_t>(k) * 207 ? file.substr((k - 1) * 207u, 207) : "";
+}
+
+void AddsAndSaves(bool ansi) {
+  FeatureCall door(NumberedRecords(500), ansi);
+  door.WriteFile("UFO.TMP", RecordFile(NumberedRecords(3)));
+  ASSERT_TRUE(door.Start()) << door.Screen().Text();
+
+  ASSERT_TRUE(door.Choose("a", "You will now be able to add YOUR UFO Sighting"));
+  ASSERT_TRUE(AnswerAll(door));
+  // The review shows the record framed before the question.
+  EXPECT_TRUE(door.Screen().Contains("UFO DATA")) << door.Screen().Text();
+  EXPECT_TRUE(door.Screen().Contains("CIGAR")) << door.Screen().Text();
+  door.Type("abort\r");  // only the single letter A drops the sighting
+  ASSERT_TRUE(door.Wait(" Saving..........."));
+  ASSERT_TRUE(door.AtMenu());
+
+  const SightingRecord expected = Expected();
+  const std::string expected_bytes(expected.bytes.data(), expected.bytes.size());
+  const std::string dat = door.DoorFile("UFO.DAT");
+  const std::string tmp = door.DoorFile("UFO.TMP");
+  EXPECT_EQ(dat.size(), 501u * 207);
+  EXPECT_EQ(tmp.size(), 4u * 207);
+  EXPECT_EQ(RecordAt(dat, 501), expected_bytes);
+  EXPECT_EQ(RecordAt(tmp, 4), expected_bytes);
+  EXPECT_EQ(RecordAt(dat, 500), RecordFile({NumberedRecord(500)}));
+  // Stored as typed and upper-cased, padded to the field's width.
+  EXPECT_EQ(RecordAt(dat, 501).substr(0, 25), "CIGAR" + std::string(20, ' '));
+  EXPECT_EQ(RecordAt(dat, 501).substr(25, 10), "1/5/93    ");
+
+  // "a" drops the next one: nothing is written.
+  ASSERT_TRUE(door.Choose("A", "You will now be able to add YOUR UFO Sighting"));
+  ASSERT_TRUE(AnswerAll(door));
+  door.Type("a\r");
+  ASSERT_TRUE(door.AtMenu());
+  EXPECT_EQ(door.DoorFile("UFO.DAT").size(), 501u * 207);
+  EXPECT_EQ(door.DoorFile("UFO.TMP").size(), 4u * 207);
+  EXPECT_TRUE(door.Quit());
+}
+
+}  // namespace
+
+TEST(AddSightingTest, AnsiCallerSavesAndAborts) { AddsAndSaves(true); }
+
+TEST(AddSightingTest, PlainCallerSavesAndAborts) { AddsAndSaves(false); }
+
+TEST(AddSightingTest, FirstSightingStartsBothFiles) {
+  FeatureCall door({});
+  ASSERT_TRUE(door.Start()) << door.Screen().Text();
+  ASSERT_TRUE(door.Choose("A", "You will now be able to add YOUR UFO Sighting"));
+  ASSERT_TRUE(AnswerAll(door));
+  door.Type("\r");  // the empty answer saves
+  ASSERT_TRUE(door.AtMenu());
+  EXPECT_EQ(door.DoorFile("UFO.DAT").size(), 207u);
+  EXPECT_EQ(door.DoorFile("UFO.TMP").size(), 207u);
+}

@@ -1,0 +1,123 @@
+// Reading the database one record per screen: backwards, forwards and a
+// single record, and the answers that name no record.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/feature_call.h"
+
+namespace {
+
+// Into the reading sub-menu and the chosen reading's number question.
+bool StartReading(FeatureCall& door, const std::string& choice) {
+  if (!door.WaitRaw(" Selection >")) return false;
+  door.TakeReceived();
+  door.Type(choice);
+  return door.WaitRaw("UFO Sightings range from ");
+}
+
+// The record on screen: its city line tells its number.
+bool Shows(FeatureCall& door, int k) {
+  return door.Wait("CITY " + std::to_string(k) + " ") && door.WaitRaw("Record #");
+}
+
+}  // namespace
+
+TEST(ReadSightingsTest, BackwardsForwardsAndIndividual) {
+  FeatureCall door(NumberedRecords(57));
+  ASSERT_TRUE(door.Start()) << door.Screen().Text();
+  ASSERT_TRUE(door.Choose("b", " Read / Scan UFO Sightings... "));
+
+  // Backwards from 3: records 3, 2 and 1, then the end.
+  ASSERT_TRUE(StartReading(door, "1"));
+  EXPECT_TRUE(door.Screen().Contains("UFO Sightings range from 1 to  57")) << door.Screen().Text();
+  door.TakeReceived();
+  door.Type("3\r");
+  for (int k : {3, 2, 1}) {
+    ASSERT_TRUE(Shows(door, k)) << k << "\n" << door.Screen().Text();
+    EXPECT_TRUE(door.Screen().Contains("Record #  " + std::to_string(k) + " MORE : [Y/N] :"))
+        << door.Screen().Text();
+    door.TakeReceived();
+    door.Type("y");
+  }
+  ASSERT_TRUE(door.Wait("End Of UFO Sightings"));
+  door.Type("\r");
+
+  // Forwards from 56 of 57: 56 and 57; Enter goes on like Y.
+  ASSERT_TRUE(StartReading(door, "2"));
+  door.TakeReceived();
+  door.Type("56\r");
+  ASSERT_TRUE(Shows(door, 56));
+  door.TakeReceived();
+  door.Type("\r");
+  ASSERT_TRUE(Shows(door, 57));
+  door.TakeReceived();
+  door.Type("y");
+  ASSERT_TRUE(door.Wait("End Of UFO Sightings"));
+  door.Type("\r");
+
+  // "n" at MORE stops at once.
+  ASSERT_TRUE(StartReading(door, "2"));
+  door.TakeReceived();
+  door.Type("10\r");
+  ASSERT_TRUE(Shows(door, 10));
+  door.TakeReceived();
+  door.Type("n");
+  ASSERT_TRUE(door.WaitRaw("End Of UFO Sightings"));
+  EXPECT_FALSE(door.Screen().Contains("CITY 11 "));
+  door.Type("\r");
+
+  // 2.6 reads record 3.
+  ASSERT_TRUE(StartReading(door, "3"));
+  door.TakeReceived();
+  door.Type("2.6\r");
+  ASSERT_TRUE(door.Wait("CITY 3 ")) << door.Screen().Text();
+  door.Type("\r");
+
+  // 0, letters, 58 and a number beyond 16 bits name no record.
+  for (const char* answer : {"0\r", "abc\r", "58\r", "65539\r"}) {
+    ASSERT_TRUE(StartReading(door, "3")) << answer;
+    door.TakeReceived();
+    door.Type(answer);
+    EXPECT_TRUE(door.WaitRaw(" NO SUCH RECORD ")) << answer;
+  }
+  ASSERT_TRUE(door.WaitRaw(" Selection >"));
+  door.TakeReceived();
+  door.Type("4");
+  ASSERT_TRUE(door.AtMenu());
+  EXPECT_TRUE(door.Quit());
+}
+
+TEST(ReadSightingsTest, EmptyDatabase) {
+  FeatureCall door({});
+  ASSERT_TRUE(door.Start()) << door.Screen().Text();
+  ASSERT_TRUE(door.Choose("B", " Read / Scan UFO Sightings... "));
+  ASSERT_TRUE(StartReading(door, "1"));
+  EXPECT_TRUE(door.Screen().Contains("UFO Sightings range from 1 to  0")) << door.Screen().Text();
+  door.TakeReceived();
+  door.Type("1\r");
+  EXPECT_TRUE(door.WaitRaw(" NO SUCH RECORD "));
+  ASSERT_TRUE(door.WaitRaw(" Selection >"));
+  door.Type("4");
+  EXPECT_TRUE(door.AtMenu());
+}
+
+TEST(ReadSightingsTest, ControlBytesOfARecordNeverReachTheCaller) {
+  SightingRecord hostile = MakeRecord("DISC\x1b[2J\x1b]0;owned\x07", "01/01/93", "CE1", "TX",
+                                      "@LIT@ \x1b[31mRED");
+  FeatureCall door({hostile});
+  ASSERT_TRUE(door.Start()) << door.Screen().Text();
+  ASSERT_TRUE(door.Choose("B", " Read / Scan UFO Sightings... "));
+  ASSERT_TRUE(StartReading(door, "3"));
+  door.TakeReceived();
+  door.Type("1\r");
+  ASSERT_TRUE(door.Wait("UFO DATA"));
+  ASSERT_TRUE(door.WaitRaw("RED"));
+  const std::string sent = door.TakeReceived();
+  EXPECT_EQ(sent.find("\x1b[2J\x1b]"), std::string::npos);
+  EXPECT_EQ(sent.find("\x1b]0;"), std::string::npos);
+  EXPECT_EQ(sent.find('\x07'), std::string::npos);
+  EXPECT_TRUE(door.Screen().Contains("DISC [2J ]0;owned")) << door.Screen().Text();
+  // Markup still applies: the @ pair is taken out.
+  EXPECT_TRUE(door.Screen().Contains("LIT  [31mRED")) << door.Screen().Text();
+}
