@@ -72,7 +72,7 @@ void AddsAndSaves(bool ansi) {
   EXPECT_TRUE(door.Screen().Contains("UFO DATA")) << door.Screen().Text();
   EXPECT_TRUE(door.Screen().Contains("CIGAR")) << door.Screen().Text();
   door.Type("abort\r");  // only the single letter A drops the sighting
-  ASSERT_TRUE(door.Wait(" Saving..........."));
+  ASSERT_TRUE(door.WaitRaw(" Saving..........."));
   ASSERT_TRUE(door.AtMenu());
 
   const SightingRecord expected = Expected();

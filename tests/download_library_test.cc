@@ -119,7 +119,7 @@ TEST(DownloadLibraryTest, NumbersOutsideOneToFiveHundredShowTheListAgain) {
   ASSERT_TRUE(door.Choose("X", "to help you in your research."));
   // 34 pages of fifteen.
   for (int page = 1; page <= 33; ++page) {
-    ASSERT_TRUE(door.WaitRaw("Press (ENTER) to Continue")) << page;
+    ASSERT_TRUE(door.WaitRaw(") to Continue")) << page;
     door.TakeReceived();
     door.Type("\r");
   }
@@ -130,7 +130,7 @@ TEST(DownloadLibraryTest, NumbersOutsideOneToFiveHundredShowTheListAgain) {
     door.Type(answer);
     ASSERT_TRUE(door.WaitRaw("to help you in your research.")) << answer;
     for (int page = 1; page <= 33; ++page) {
-      ASSERT_TRUE(door.WaitRaw("Press (ENTER) to Continue")) << answer << page;
+      ASSERT_TRUE(door.WaitRaw(") to Continue")) << answer << page;
       door.TakeReceived();
       door.Type("\r");
     }

@@ -129,7 +129,7 @@ TEST(ListingDownloadTest, NoWritesNothingAndAnyOtherLetterDeletesBoth) {
   ASSERT_TRUE(std::filesystem::exists(Archive(door)));
   door.TakeReceived();
   door.Type("k");
-  ASSERT_TRUE(door.Wait(" Download complete..."));
+  ASSERT_TRUE(door.WaitRaw(" Download complete..."));
   ASSERT_TRUE(door.AtMenu());
   EXPECT_FALSE(std::filesystem::exists(Archive(door)));
   EXPECT_FALSE(std::filesystem::exists(door.Directory().Path() + "/" + kFolder + "/UFO.$$$"));
@@ -143,7 +143,7 @@ TEST(ListingDownloadTest, AMissingProtocolProgramIsCarriedOnFrom) {
   ASSERT_TRUE(BuildListing(door, "y"));
   door.TakeReceived();
   door.Type("z");
-  ASSERT_TRUE(door.Wait(" Download complete...", 10000)) << door.Screen().Text();
+  ASSERT_TRUE(door.WaitRaw(" Download complete...", 10000)) << door.Screen().Text();
   ASSERT_TRUE(door.AtMenu());
   EXPECT_NE(door.Call().Sysop().Received().find("ZDOWN.BAT is missing"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(Archive(door)));

@@ -86,7 +86,7 @@ TEST(QuickScanTest, NoAtMoreGoesBackWithoutThePause) {
   door.TakeReceived();
   door.Type("n");
   ASSERT_TRUE(door.AtMenu());
-  EXPECT_EQ(door.TakeReceived().find("Press (ENTER)"), std::string::npos);
+  EXPECT_EQ(door.TakeReceived().find(") to Continue"), std::string::npos);
 }
 
 TEST(QuickScanTest, EmptyDatabaseShowsTheHeaderAlone) {

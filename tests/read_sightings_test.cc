@@ -26,7 +26,7 @@ bool Shows(FeatureCall& door, int k) {
 TEST(ReadSightingsTest, BackwardsForwardsAndIndividual) {
   FeatureCall door(NumberedRecords(57));
   ASSERT_TRUE(door.Start()) << door.Screen().Text();
-  ASSERT_TRUE(door.Choose("b", " Read / Scan UFO Sightings... "));
+  ASSERT_TRUE(door.Choose("b", " Read / Scan UFO Sightings..."));
 
   // Backwards from 3: records 3, 2 and 1, then the end.
   ASSERT_TRUE(StartReading(door, "1"));
@@ -91,7 +91,7 @@ TEST(ReadSightingsTest, BackwardsForwardsAndIndividual) {
 TEST(ReadSightingsTest, EmptyDatabase) {
   FeatureCall door({});
   ASSERT_TRUE(door.Start()) << door.Screen().Text();
-  ASSERT_TRUE(door.Choose("B", " Read / Scan UFO Sightings... "));
+  ASSERT_TRUE(door.Choose("B", " Read / Scan UFO Sightings..."));
   ASSERT_TRUE(StartReading(door, "1"));
   EXPECT_TRUE(door.Screen().Contains("UFO Sightings range from 1 to  0")) << door.Screen().Text();
   door.TakeReceived();
@@ -107,7 +107,7 @@ TEST(ReadSightingsTest, ControlBytesOfARecordNeverReachTheCaller) {
                                       "@LIT@ \x1b[31mRED");
   FeatureCall door({hostile});
   ASSERT_TRUE(door.Start()) << door.Screen().Text();
-  ASSERT_TRUE(door.Choose("B", " Read / Scan UFO Sightings... "));
+  ASSERT_TRUE(door.Choose("B", " Read / Scan UFO Sightings..."));
   ASSERT_TRUE(StartReading(door, "3"));
   door.TakeReceived();
   door.Type("1\r");

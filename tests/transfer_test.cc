@@ -50,7 +50,7 @@ TEST(TransferTest, CallerReceivesDataZipWithZmodem) {
   close(null_fd);
   EXPECT_TRUE(received.Succeeded()) << "rz ended " << received.exit_code;
 
-  ASSERT_TRUE(door.Wait(" Download complete...", 15000)) << door.Screen().Text();
+  ASSERT_TRUE(door.WaitRaw(" Download complete...", 15000)) << door.Screen().Text();
   ASSERT_TRUE(door.AtMenu());
   const std::string archive = inbox + "/DATA.ZIP";
   ASSERT_TRUE(std::filesystem::exists(archive)) << "the file arrives under its own name";
