@@ -30,8 +30,15 @@ void RecordingProtocols(FeatureCall& door) {
 
 const std::string kNumberPrompt = "Input NUMBER of file to Download ( Q to QUIT ) : ";
 
-bool ToNumberPrompt(FeatureCall& door) {
-  return door.Choose("x", "to help you in your research.") && door.WaitRaw(kNumberPrompt);
+// Into the library, past `pauses` page pauses, to the number question.
+bool ToNumberPrompt(FeatureCall& door, int pauses = 0) {
+  if (!door.Choose("x", "to help you in your research.")) return false;
+  for (int i = 0; i < pauses; ++i) {
+    if (!door.WaitRaw(") to Continue")) return false;
+    door.TakeReceived();
+    door.Type("\r");
+  }
+  return door.WaitRaw(kNumberPrompt);
 }
 
 }  // namespace
@@ -73,7 +80,7 @@ TEST(DownloadLibraryTest, SixteenEntriesAndTheChoice) {
   EXPECT_EQ(door.DoorFile("SENT.TXT"), "./zdown.bat|1|files/F3.TXT\n");
 
   // 2.4 chooses entry 2.
-  ASSERT_TRUE(ToNumberPrompt(door));
+  ASSERT_TRUE(ToNumberPrompt(door, 1)) << door.Screen().Text();
   door.TakeReceived();
   door.Type("2.4\r");
   ASSERT_TRUE(door.WaitRaw("Download Protocol : "));
@@ -82,7 +89,7 @@ TEST(DownloadLibraryTest, SixteenEntriesAndTheChoice) {
   EXPECT_EQ(door.DoorFile("SENT.TXT"), "./zdown.bat|1|files/F3.TXT\n./xdown.bat|1|files/F2.TXT\n");
 
   // Protocol K: nothing runs.
-  ASSERT_TRUE(ToNumberPrompt(door));
+  ASSERT_TRUE(ToNumberPrompt(door, 1)) << door.Screen().Text();
   door.TakeReceived();
   door.Type("1\r");
   ASSERT_TRUE(door.WaitRaw("Download Protocol : "));
@@ -91,7 +98,7 @@ TEST(DownloadLibraryTest, SixteenEntriesAndTheChoice) {
   EXPECT_EQ(door.DoorFile("SENT.TXT"), "./zdown.bat|1|files/F3.TXT\n./xdown.bat|1|files/F2.TXT\n");
 
   // Beyond the last entry: the protocol is asked, then the message.
-  ASSERT_TRUE(ToNumberPrompt(door));
+  ASSERT_TRUE(ToNumberPrompt(door, 1)) << door.Screen().Text();
   door.TakeReceived();
   door.Type("17\r");
   ASSERT_TRUE(door.WaitRaw("Download Protocol : "));
@@ -146,7 +153,7 @@ TEST(DownloadLibraryTest, ALastDescriptionWithoutItsPathCannotBeSent) {
   door.WriteFile("download.ctl", ControlFile(2, true));
   RecordingProtocols(door);
   ASSERT_TRUE(door.Start()) << door.Screen().Text();
-  ASSERT_TRUE(ToNumberPrompt(door));
+  ASSERT_TRUE(ToNumberPrompt(door)) << door.Screen().Text();
   EXPECT_TRUE(door.Screen().Contains(" 2     File number 2 offered"));
   door.TakeReceived();
   door.Type("2\r");

@@ -87,6 +87,9 @@ bool FeatureCall::Start() {
   options.directory = dir_.Path();
   options.line = CallerLine::kUart;
   options.caller_answers_probe = ansi_;
+  // The kit keeps its output to rows 1-23 and scrolls with one line end
+  // more at the bottom, as on the 24-row terminals of the callers.
+  options.rows = 24;
   call_ = std::make_unique<CallHarness>(options);
   if (!call_->Started()) return false;
   // Without an answer to the probe the door waits for it twice.
