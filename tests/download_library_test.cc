@@ -118,33 +118,47 @@ TEST(DownloadLibraryTest, SixteenEntriesAndTheChoice) {
   EXPECT_EQ(doorsys.substr(at, 3), "Z\r\n");
 }
 
-TEST(DownloadLibraryTest, NumbersOutsideOneToFiveHundredShowTheListAgain) {
+// The whole list again from the top, past its pauses, to the number question.
+bool ListedAgain(FeatureCall& door, int pauses) {
+  if (!door.WaitRaw("to help you in your research.")) return false;
+  for (int page = 1; page <= pauses; ++page) {
+    if (!door.WaitRaw(") to Continue")) return false;
+    door.TakeReceived();
+    door.Type("\r");
+  }
+  return door.WaitRaw(kNumberPrompt);
+}
+
+TEST(DownloadLibraryTest, EntryFiveHundredAndOneIsListedButCannotBeChosen) {
   FeatureCall door({});
   door.WriteFile("download.ctl", ControlFile(501));
   RecordingProtocols(door);
   ASSERT_TRUE(door.Start()) << door.Screen().Text();
   ASSERT_TRUE(door.Choose("X", "to help you in your research."));
-  // 34 pages of fifteen.
-  for (int page = 1; page <= 33; ++page) {
-    ASSERT_TRUE(door.WaitRaw(") to Continue")) << page;
-    door.TakeReceived();
-    door.Type("\r");
-  }
-  ASSERT_TRUE(door.Wait(" 501     File number 501 offered")) << door.Screen().Text();
-  ASSERT_TRUE(door.WaitRaw(kNumberPrompt));
-  for (const char* answer : {"501\r", "abc\r", "0\r", "-3\r"}) {
-    door.TakeReceived();
-    door.Type(answer);
-    ASSERT_TRUE(door.WaitRaw("to help you in your research.")) << answer;
-    for (int page = 1; page <= 33; ++page) {
-      ASSERT_TRUE(door.WaitRaw(") to Continue")) << answer << page;
-      door.TakeReceived();
-      door.Type("\r");
-    }
-    ASSERT_TRUE(door.WaitRaw(kNumberPrompt)) << answer;
-  }
+  // 34 pages of fifteen: 33 pauses.
+  ASSERT_TRUE(ListedAgain(door, 33));
+  EXPECT_TRUE(door.Screen().Contains(" 501     File number 501 offered")) << door.Screen().Text();
+  door.TakeReceived();
+  door.Type("501\r");
+  ASSERT_TRUE(ListedAgain(door, 33));
   EXPECT_FALSE(door.Call().DoorFileExists("SENT.TXT"));
   door.Type("Q\r");
+  ASSERT_TRUE(door.AtMenu());
+}
+
+TEST(DownloadLibraryTest, AnswersThatAreNoNumberFromOneToFiveHundredShowTheListAgain) {
+  FeatureCall door({});
+  door.WriteFile("download.ctl", ControlFile(3));
+  RecordingProtocols(door);
+  ASSERT_TRUE(door.Start()) << door.Screen().Text();
+  ASSERT_TRUE(ToNumberPrompt(door));
+  for (const char* answer : {"abc\r", "0\r", "-3\r", "0.4\r", "500.6\r"}) {
+    door.TakeReceived();
+    door.Type(answer);
+    ASSERT_TRUE(ListedAgain(door, 0)) << answer;
+  }
+  EXPECT_FALSE(door.Call().DoorFileExists("SENT.TXT"));
+  door.Type("q\r");
   ASSERT_TRUE(door.AtMenu());
 }
 

@@ -46,7 +46,12 @@ TEST(TransferTest, CallerReceivesDataZipWithZmodem) {
   options.stdout_fd = door.Call().CallerDescriptor();
   options.stderr_fd = null_fd;
   options.directory = inbox;
+  // rz reads the line as a terminal program does, blocking.
+  const int master = door.Call().CallerDescriptor();
+  const int flags = fcntl(master, F_GETFL);
+  fcntl(master, F_SETFL, flags & ~O_NONBLOCK);
   const RunResult received = RunProgram({"timeout", "60", "rz", "-y"}, options);
+  fcntl(master, F_SETFL, flags);
   close(null_fd);
   EXPECT_TRUE(received.Succeeded()) << "rz ended " << received.exit_code;
 
