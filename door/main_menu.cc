@@ -1,5 +1,15 @@
 #include "door/main_menu.h"
 
+#include "door/add_sighting.h"
+#include "door/download_library.h"
+#include "door/global_search.h"
+#include "door/information_files.h"
+#include "door/journal.h"
+#include "door/listing_download.h"
+#include "door/percentage_statistics.h"
+#include "door/quick_scan.h"
+#include "door/read_sightings.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,7 +28,11 @@
 namespace {
 
 // The features behind the letters; a letter not listed shows the menu again.
-const std::vector<MenuLetter> kMenuLetters = {};
+const std::vector<MenuLetter> kMenuLetters = {
+    {'A', AddSighting},      {'B', ReadSightings},        {'C', QuickScan},
+    {'D', GlobalSearch},     {'E', PercentageStatistics}, {'F', ListingDownload},
+    {'G', InformationFiles}, {'U', Journal},              {'X', DownloadLibrary},
+};
 
 std::string TwoDigits(int n) {
   char text[8];
