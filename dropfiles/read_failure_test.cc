@@ -20,10 +20,8 @@ class ReadFailureTest : public DropFileTest {
     DropFileTest::SetUp();
     ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
-    SetExitHandlerForTest([](int status) { throw ProgramEnded{status}; });
   }
   void TearDown() override {
-    SetExitHandlerForTest(nullptr);
     EXPECT_EQ(chdir(cwd_), 0);
     DropFileTest::TearDown();
   }

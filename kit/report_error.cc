@@ -1,19 +1,17 @@
 #include "kit/report_error.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <string>
 
 #include "dropfiles/caller_record.h"
 #include "kit/kit_clock.h"
 #include "kit/local_screen.h"
+#include "kit/program_exit.h"
 #include "kit/screen_tools.h"
 #include "platform/dos_name.h"
 
 namespace {
-
-ExitHandler exit_handler = nullptr;
 
 // Numbers as the door's number printing writes them: a blank for the sign
 // of a positive number, and one blank after.
@@ -71,8 +69,6 @@ std::string ErrorLogLine(int lineNumber, int errorNumber, const DateTime& when) 
          TwoDigits(when.minute) + ":" + TwoDigits(when.second);
 }
 
-void SetExitHandlerForTest(ExitHandler handler) { exit_handler = handler; }
-
 void ReportError(int lineNumber, int errorNumber) {
   if (IsReaderLocation(lineNumber)) {
     Caller.LocalMode = 1;
@@ -81,8 +77,7 @@ void ReportError(int lineNumber, int errorNumber) {
   ShowBanner(ErrorText(errorNumber));
   AppendLog(ErrorLogLine(lineNumber, errorNumber, Now()) + "\r\n");
   Screen().Present();
-  if (exit_handler) exit_handler(kErrorExitStatus);
-  std::exit(kErrorExitStatus);
+  EndProgram(kErrorExitStatus);
 }
 
 void ReportDoorError(const DoorError& error) { ReportError(error.line(), error.number()); }

@@ -7,7 +7,7 @@
 #include "kit/error.h"
 #include "platform/clock.h"
 
-// Never returns.
+// Never returns: ends through EndProgram, so tests see ProgramEnded.
 [[noreturn]] void ReportError(int lineNumber, int errorNumber);
 [[noreturn]] void ReportDoorError(const DoorError& error);
 
@@ -18,11 +18,6 @@ int RunTrapped(const std::function<void()>& body);
 
 // The log line for an error, without its CR LF.
 std::string ErrorLogLine(int lineNumber, int errorNumber, const DateTime& when);
-
-// How the program finally ends (std::exit unless a test replaces it; a
-// replacement must not return, e.g. it throws). nullptr restores std::exit.
-using ExitHandler = void (*)(int status);
-void SetExitHandlerForTest(ExitHandler handler);
 
 // The exit status of a program ended by ReportError.
 inline constexpr int kErrorExitStatus = 1;

@@ -10,16 +10,10 @@
 
 #include "kit/kit_test_fixture.h"
 #include "kit/output.h"
+#include "kit/program_exit.h"
 #include "kit/screen_tools.h"
 
 namespace {
-
-// Thrown by the test's exit handler in place of ending the process.
-struct ProgramEnded {
-  int status;
-};
-
-[[noreturn]] void ThrowInsteadOfExit(int status) { throw ProgramEnded{status}; }
 
 class ReportErrorTest : public KitTest {
  protected:
@@ -27,7 +21,7 @@ class ReportErrorTest : public KitTest {
     KitTest::SetUp();
     // The banner pauses 2 seconds before the line is logged.
     SetFakeClock(DateTime{1995, 3, 15, 21, 4, 31});
-    SetExitHandlerForTest(&ThrowInsteadOfExit);
+    SetEndProgramThrows(true);
     dir_ = std::filesystem::temp_directory_path() /
            ("kit_report_error_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir_);
@@ -38,7 +32,7 @@ class ReportErrorTest : public KitTest {
   void TearDown() override {
     std::filesystem::current_path(old_dir_);
     std::filesystem::remove_all(dir_);
-    SetExitHandlerForTest(nullptr);
+    SetEndProgramThrows(false);
     KitTest::TearDown();
   }
 
