@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,11 +46,15 @@ class ZipArchiveTest : public ::testing::Test {
     int code = 0;
     zip_t* za = zip_open(Path(name).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     ASSERT_NE(za, nullptr);
+    // The sources borrow the contents, which outlive zip_close; libzip does
+    // not take ownership of an empty buffer, so a copy of one would leak.
     for (const auto& [member, content] : members) {
-      auto* copy = static_cast<char*>(malloc(content.size() + 1));
-      memcpy(copy, content.data(), content.size());
-      zip_source_t* src = zip_source_buffer(za, copy, content.size(), 1);
-      ASSERT_GE(zip_file_add(za, member.c_str(), src, ZIP_FL_ENC_RAW), 0) << member;
+      zip_source_t* src = zip_source_buffer(za, content.data(), content.size(), 0);
+      if (src == nullptr || zip_file_add(za, member.c_str(), src, ZIP_FL_ENC_RAW) < 0) {
+        zip_source_free(src);
+        zip_discard(za);
+        FAIL() << "cannot add " << member;
+      }
     }
     ASSERT_EQ(zip_close(za), 0);
   }
