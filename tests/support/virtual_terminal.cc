@@ -2,29 +2,13 @@
 
 #include <vterm.h>
 
+#include "kit/cp437.h"
+
 namespace {
 
 // Bytes 80h-FFh of a PC terminal are glyphs, not C1 controls: they go to
 // libvterm as private-use code points and come back as the same bytes.
 constexpr uint32_t kByteBase = 0xF700;
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 int PaletteIndex(const VTermColor& colour, bool is_default) {
   if (is_default) return -1;
