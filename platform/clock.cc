@@ -21,11 +21,7 @@ int64_t ToEpochMs(const DateTime& t) {
   return static_cast<int64_t>(timegm(&tm)) * 1000 + t.millisecond;
 }
 
-DateTime FromEpochMs(int64_t ms) {
-  int64_t secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-  std::time_t tt = static_cast<std::time_t>(secs);
-  std::tm tm{};
-  gmtime_r(&tt, &tm);
+DateTime FromTm(const std::tm& tm, int millisecond) {
   DateTime t;
   t.year = tm.tm_year + 1900;
   t.month = tm.tm_mon + 1;
@@ -33,9 +29,17 @@ DateTime FromEpochMs(int64_t ms) {
   t.hour = tm.tm_hour;
   t.minute = tm.tm_min;
   t.second = tm.tm_sec;
-  t.millisecond = static_cast<int>(ms - secs * 1000);
+  t.millisecond = millisecond;
   t.weekday = tm.tm_wday;
   return t;
+}
+
+DateTime FromEpochMs(int64_t ms) {
+  int64_t secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+  std::time_t tt = static_cast<std::time_t>(secs);
+  std::tm tm{};
+  gmtime_r(&tt, &tm);
+  return FromTm(tm, static_cast<int>(ms - secs * 1000));
 }
 
 }  // namespace
@@ -51,16 +55,7 @@ DateTime Now() {
   std::time_t tt = static_cast<std::time_t>(ms / 1000);
   std::tm tm{};
   localtime_r(&tt, &tm);
-  DateTime t;
-  t.year = tm.tm_year + 1900;
-  t.month = tm.tm_mon + 1;
-  t.day = tm.tm_mday;
-  t.hour = tm.tm_hour;
-  t.minute = tm.tm_min;
-  t.second = tm.tm_sec;
-  t.millisecond = static_cast<int>(ms % 1000);
-  t.weekday = tm.tm_wday;
-  return t;
+  return FromTm(tm, static_cast<int>(ms % 1000));
 }
 
 int64_t MonotonicMilliseconds() {
