@@ -6,13 +6,13 @@
 #include <array>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "door/console_number.h"
 #include "door/editor_console.h"
 #include "door/number_text.h"
 #include "door/upper_case.h"
-#include "kit/error.h"
 #include "records/record_delete.h"
 #include "records/record_file.h"
 
@@ -82,6 +82,9 @@ void ShowRecord(Editor& e, const SightingRecord& record) {
   ConsolePrintLine(e.console, record.Get(Field::Comments));
 }
 
+// The signals that end the editor: Ctrl-C, Ctrl-\, a hang-up, a kill.
+constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 // Keeps Ctrl-C and hang-ups out of a step that must finish once begun; they
 // arrive as soon as it is done.
 class SignalsHeld {
@@ -89,7 +92,7 @@ class SignalsHeld {
   SignalsHeld() {
     sigset_t held;
     sigemptyset(&held);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
+    for (int s : kEndingSignals) sigaddset(&held, s);
     sigprocmask(SIG_BLOCK, &held, &saved_);
   }
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
@@ -224,22 +227,19 @@ extern "C" void ResetColoursAndDie(int signal_number) {
 int RunRecordEditor(std::istream& in, std::ostream& out, std::ostream& err, EditorOptions options) {
   Editor e;
   e.console = EditorConsole{&in, &out, options.terminal_out, options.terminal_in};
-  int status = 0;
+  std::optional<std::string> failure;
   try {
     Menu(e);
   } catch (const ConsoleInputEnded&) {
     ConsolePrintLine(e.console);
-  } catch (const DoorError& failure) {
-    ConsoleFinish(e.console);
-    err << "\nzarkane: " << failure.what() << std::endl;
-    status = 1;
-  } catch (const std::exception& failure) {
-    ConsoleFinish(e.console);
-    err << "\nzarkane: " << failure.what() << std::endl;
-    status = 1;
+  } catch (const std::exception& error) {  // a DoorError names its number
+    failure = error.what();
   }
+  // The terminal's colours come back before any message.
   ConsoleFinish(e.console);
-  return status;
+  if (!failure) return 0;
+  err << "\nzarkane: " << *failure << std::endl;
+  return 1;
 }
 
 int RunRecordEditorOnConsole() {
@@ -247,7 +247,7 @@ int RunRecordEditorOnConsole() {
   options.terminal_out = isatty(STDOUT_FILENO) == 1;
   options.terminal_in = isatty(STDIN_FILENO) == 1;
   if (options.terminal_out)
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(s, ResetColoursAndDie);
+    for (int s : kEndingSignals) ::signal(s, ResetColoursAndDie);
   // A screen goes out in one piece when the next prompt flushes it.
   std::ios::sync_with_stdio(false);
   return RunRecordEditor(std::cin, std::cout, std::cerr, options);
