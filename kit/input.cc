@@ -98,9 +98,10 @@ void RefreshStatusEveryHalfMinute() {
   }
 }
 
+// A signal ends any call; the line itself is watched only when there is one.
 void CheckCarrier() {
-  if (Caller.LocalMode) return;
-  if (CarrierLossPending() || (Port() && Port()->CarrierLost())) CarrierLost();
+  if (CarrierLossPending()) CarrierLost();
+  if (!Caller.LocalMode && Port() && Port()->CarrierLost()) CarrierLost();
 }
 
 int ReadRemoteKey() {

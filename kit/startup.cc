@@ -112,10 +112,11 @@ void StartUp(const std::string& commandLine) {
   Output.CurrentRow = static_cast<int16_t>(Screen().CursorRow() > 23 ? 23 : Screen().CursorRow());
   Output.CurrentColumn = static_cast<int16_t>(Screen().CursorColumn());
 
+  // A hang-up or the BBS's SIGTERM ends a local call cleanly too.
+  InstallCarrierSignals();
   if (Caller.LocalMode != 1) {
-    InstallCarrierSignals();
     int answer = OpenCallersPort();
     if (Call.FossilMode && answer != kFossilSignature) FossilNotInitialized();
-    ArmCarrierWatch();
   }
+  ArmCarrierWatch();
 }

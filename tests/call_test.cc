@@ -91,6 +91,18 @@ TEST(CallTest, LocalCallAlone) {
   EXPECT_EQ(ReadText(dir.Path() + "/DOOR.SYS"), drop_before);
 }
 
+TEST(CallTest, LocalCallEndsCleanlyOnSigterm) {
+  ScratchDirectory dir;
+  dir.CopySample();
+  CallHarness call(DoorCall(dir, CallerLine::kNone, {"LOCAL"}));
+  ASSERT_TRUE(call.Started()) << call.StartError();
+  ASSERT_TRUE(call.WaitSysop(kPressEnter, 15000)) << call.Sysop().Text();
+  call.SendSignal(SIGTERM);
+  ASSERT_TRUE(call.WaitExit());
+  EXPECT_EQ(call.ExitCode(), 0);
+  EXPECT_TRUE(call.Sysop().Contains("Returning you to DOS")) << call.Sysop().Text();
+}
+
 class RemoteCallTest : public ::testing::TestWithParam<CallerLine> {
  protected:
   std::vector<std::string> Args() const {
