@@ -90,6 +90,7 @@ bool FeatureCall::Start() {
   // The kit keeps its output to rows 1-23 and scrolls with one line end
   // more at the bottom, as on the 24-row terminals of the callers.
   options.rows = 24;
+  options.fake_time = fake_time_;
   call_ = std::make_unique<CallHarness>(options);
   if (!call_->Started()) return false;
   // Without an answer to the probe the door waits for it twice.

@@ -28,6 +28,8 @@ class FeatureCall {
   explicit FeatureCall(const std::vector<SightingRecord>& records, bool ansi = true);
   ~FeatureCall();
 
+  // Runs the door under libfaketime from the start (SetFakeTime moves it).
+  void UseFakeTime() { fake_time_ = "+0"; }
   // Starts the door and passes the title screen; false when it did not
   // reach the main menu (the reason is in the failure message).
   bool Start();
@@ -59,6 +61,7 @@ class FeatureCall {
  private:
   ScratchDirectory dir_;
   bool ansi_;
+  std::string fake_time_;
   std::unique_ptr<CallHarness> call_;
   std::size_t received_mark_ = 0;
   std::size_t menu_mark_ = 0;
