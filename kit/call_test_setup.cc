@@ -1,5 +1,6 @@
 #include "kit/call_test_setup.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "dropfiles/caller_record.h"
@@ -96,4 +97,14 @@ std::string LocalRow(int row) {
   std::string text;
   for (int c = 1; c <= kScreenColumns; ++c) text += static_cast<char>(Screen().GetCell(row, c).ch);
   return text;
+}
+
+ScratchDoorDirectory::ScratchDoorDirectory() : previous_(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(dir_.path());
+}
+
+ScratchDoorDirectory::~ScratchDoorDirectory() { std::filesystem::current_path(previous_); }
+
+void ScratchDoorDirectory::Write(const std::string& name, const std::string& bytes) const {
+  WriteWholeFile(dir_.File(name), bytes);
 }

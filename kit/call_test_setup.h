@@ -6,6 +6,7 @@
 
 #include "kit/recording_port.h"
 #include "platform/clock.h"
+#include "platform/scratch_dir.h"
 
 struct TestCallOptions {
   DateTime start{2026, 12, 22, 10, 0, 0, 0, 2};
@@ -24,3 +25,19 @@ std::string LocalRow(int row);
 
 // Seconds the fake clock has moved since SetUpTestCall.
 int64_t TestCallSeconds();
+
+// The door's directory for a test: a fresh scratch directory made current
+// for the test's life.
+class ScratchDoorDirectory {
+ public:
+  ScratchDoorDirectory();
+  ~ScratchDoorDirectory();
+  ScratchDoorDirectory(const ScratchDoorDirectory&) = delete;
+  ScratchDoorDirectory& operator=(const ScratchDoorDirectory&) = delete;
+  const std::string& Path() const { return dir_.path(); }
+  void Write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  ScratchDir dir_;
+  std::string previous_;
+};

@@ -9,7 +9,7 @@
 #include "kit/kit_state.h"
 #include "kit/local_screen.h"
 #include "kit/output.h"
-#include "kit/screen_tools.h"
+#include "kit/interrupted_prompt.h"
 #include "kit/status_line.h"
 #include "kit/sysop_keys.h"
 #include "platform/clock.h"
@@ -29,10 +29,7 @@ int MinuteOfDay(const DateTime& t) { return t.hour * 60 + t.minute; }
 void SysopChat() {
   const int16_t display_before = Caller.LocalDisplay;
   Caller.LocalDisplay = -1;
-  ScreenBuffer saved;
-  SaveScreen(saved);
-  const int16_t row = Output.CurrentRow, column = Output.CurrentColumn;
-  const std::string answer_so_far = InputText;
+  const InterruptedPrompt interrupted = SavePrompt();
 
   ClearScreen(0);
   DateTime start = Now();
@@ -61,9 +58,5 @@ void SysopChat() {
   if (display_before == 0) Screen().ClearAll(0x07);
 
   PressEnter();
-  RestoreScreen(saved);
-  Output.CurrentRow = row;
-  Output.CurrentColumn = column;
-  ShowText("", 15, 0, 0, 0, row, column, 0, 0, 0, 0);
-  InputText = answer_so_far;
+  ResumePrompt(interrupted);
 }

@@ -1,34 +1,25 @@
 #include "kit/door_config.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "dropfiles/caller_record.h"
 #include "kit/call_state.h"
 #include "kit/error.h"
-
-namespace fs = std::filesystem;
+#include "platform/scratch_dir.h"
 
 namespace {
 
 class DoorConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("door_config_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
     ResetCallState();
     ResetCallerRecord();
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return (dir_ / name).string();
-  }
-  fs::path dir_;
+  void Write(const std::string& name, const std::string& text) { WriteWholeFile(dir_.File(name), text); }
+  ScratchDir dir_;
 };
 
 TEST(DropFilePath, EnvironmentNamesAndCase) {
@@ -48,7 +39,7 @@ TEST(DropFilePath, EnvironmentNamesAndCase) {
 
 TEST_F(DoorConfigTest, FourLinesTrimmed) {
   Write("DOOR.CFG", "  c:\\bbs\\door.sys \r\n  Area 51 BBS  \r\n Jo \r\nSmith\r\n");
-  Call.ConfigPath = (dir_ / "door.cfg ").string();  // typed in lower case, blank kept
+  Call.ConfigPath = dir_.File("door.cfg ");  // typed in lower case, blank kept
   ReadDoorConfiguration();
   EXPECT_EQ(Call.DropFilePath, "C:\\BBS\\DOOR.SYS");
   EXPECT_EQ(Call.SystemName, "Area 51 BBS");
@@ -60,7 +51,7 @@ TEST_F(DoorConfigTest, GtUserTakesPortAndNodeFromLinesFiveAndSix) {
       {"2\r\n7\r\n", 2, 7}, {"0\r\n-4\r\n", 1, 1}, {"3\r\n", 3, 1}, {"", 1, 1}};
   for (const auto& c : cases) {
     Write("GT.CFG", std::string("GTUSER.BBS\r\nGT\r\nA\r\nB\r\n") + c.tail);
-    Call.ConfigPath = (dir_ / "GT.CFG").string();
+    Call.ConfigPath = dir_.File("GT.CFG");
     ReadDoorConfiguration();
     EXPECT_EQ(Caller.ComPort, c.port) << c.tail;
     EXPECT_EQ(Caller.NodeNumber, c.node) << c.tail;
@@ -70,9 +61,9 @@ TEST_F(DoorConfigTest, GtUserTakesPortAndNodeFromLinesFiveAndSix) {
 TEST_F(DoorConfigTest, MissingOrShortFileIsADoorError) {
   struct Case { const char* text; int number; } cases[] = {{nullptr, 53}, {"DOOR.SYS\r\nBBS\r\nJo\r\n", 62}};
   for (const auto& c : cases) {
-    fs::remove(dir_ / "X.CFG");
+    std::remove(dir_.File("X.CFG").c_str());
     if (c.text) Write("X.CFG", c.text);
-    Call.ConfigPath = (dir_ / "X.CFG").string();
+    Call.ConfigPath = dir_.File("X.CFG");
     try {
       ReadDoorConfiguration();
       ADD_FAILURE() << "no error";

@@ -9,7 +9,7 @@
 #include "kit/kit_state.h"
 #include "kit/local_screen.h"
 #include "kit/output.h"
-#include "kit/screen_tools.h"
+#include "kit/interrupted_prompt.h"
 #include "kit/status_line.h"
 #include "kit/sysop_keys.h"
 #include "kit/sysop_terminal.h"
@@ -34,10 +34,7 @@ void RunShellOnTerminal() {
 }  // namespace
 
 void DosShell() {
-  ScreenBuffer saved;
-  SaveScreen(saved);
-  const int16_t row = Output.CurrentRow, column = Output.CurrentColumn;
-  const std::string answer_so_far = InputText;
+  const InterruptedPrompt interrupted = SavePrompt();
 
   NewLines(1);
   ShowText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
@@ -53,9 +50,5 @@ void DosShell() {
   ShowText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
   PressEnter();
 
-  RestoreScreen(saved);
-  Output.CurrentRow = row;
-  Output.CurrentColumn = column;
-  ShowText("", 15, 0, 0, 0, row, column, 0, 0, 0, 0);
-  InputText = answer_so_far;
+  ResumePrompt(interrupted);
 }

@@ -22,34 +22,43 @@ void RestoreAfterPrompt(Position p) {
   ShowText("", 15, 0, 0, 0, p.row, p.column, 0, 0, 0, 0);
 }
 
-}  // namespace
+// The two prompts differ in their texts, what they clear first and the
+// answer they take.
+struct ContinuePrompt {
+  bool clear_row_first;   // clear row 23 before remembering the position
+  bool clear_before_ansi;  // clear row 23 just before the ANSI prompt
+  const char* ansi;
+  std::string plain;
+  int plain_line_end;
+  int max_length, echo_fg, auto_return;
+};
 
-void PressEnter() {
+void Continue(const ContinuePrompt& p) {
   if (Output.CurrentRow == 23) NewLines(1);
+  else if (p.clear_row_first) ClearToEol(23, 1, 0);
   Position remembered = Remember();
   if (Caller.AnsiGraphics) {
-    ClearToEol(23, 1, 0);
-    ShowText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+    if (p.clear_before_ansi) ClearToEol(23, 1, 0);
+    ShowText(p.ansi, 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
   } else {
     if (Output.CurrentRow < 23) NewLines(1);
-    ShowText(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    ShowText(p.plain, 15, 0, 0, 0, 0, 0, p.plain_line_end, 0, 0, 0);
   }
   Call.SkipLineEnd = true;
-  GetInput(80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  GetInput(p.max_length, 0, p.echo_fg, 0, p.auto_return, "", 11, 0, 0, 0, 0);
   if (Caller.AnsiGraphics) RestoreAfterPrompt(remembered);
 }
 
+}  // namespace
+
+// Up to 80 unseen characters; only ENTER continues.
+void PressEnter() {
+  Continue({false, true, " Press (%}ENTER}) to Continue ",
+            std::string(27, ' ') + " Press (ENTER) to Continue ", 0, 80, 0, 0});
+}
+
+// Any one key (or ENTER alone) continues; the caller looks at InputText.
 void PressEnterOrExit() {
-  if (Output.CurrentRow == 23) NewLines(1);
-  else ClearToEol(23, 1, 0);
-  Position remembered = Remember();
-  if (Caller.AnsiGraphics) {
-    ShowText(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
-  } else {
-    if (Output.CurrentRow < 23) NewLines(1);
-    ShowText(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
-  }
-  Call.SkipLineEnd = true;
-  GetInput(1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
-  if (Caller.AnsiGraphics) RestoreAfterPrompt(remembered);
+  Continue({true, false, " Press (%}ENTER}) to Continue or (%}E}) to Exit ",
+            std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 1, 1, 10, 1});
 }

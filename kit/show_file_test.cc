@@ -1,9 +1,6 @@
 #include "kit/show_file.h"
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -18,28 +15,16 @@ namespace {
 
 class DisplayFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    port_ = SetUpTestCall();
-    dir_ = fs::temp_directory_path() / ("show_file_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    old_dir_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
-    TearDownTestCall();
-  }
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
+  void SetUp() override { port_ = SetUpTestCall(); }
+  void TearDown() override { TearDownTestCall(); }
+  void Write(const std::string& name, const std::string& bytes) { dir_.Write(name, bytes); }
   static std::string Lines(int n) {
     std::string text;
     for (int i = 1; i <= n; ++i) text += "line " + std::to_string(i) + "\r\n";
     return text;
   }
   RecordingPort* port_;
-  fs::path dir_, old_dir_;
+  ScratchDoorDirectory dir_;
 };
 
 TEST_F(DisplayFileTest, ShowFileSendsEveryByteIncludingTheLast) {
@@ -159,7 +144,7 @@ TEST_F(DisplayFileTest, FileTests) {
   EXPECT_EQ(DeleteFile("Ufo.Jnl"), 0);
   EXPECT_EQ(FileExists("UFO.JNL"), 0);
   // A directory is not a file that can be shown.
-  fs::create_directory(dir_ / "SUB");
+  fs::create_directory(fs::path(dir_.Path()) / "SUB");
   EXPECT_EQ(FileExists("sub"), 0);
 }
 

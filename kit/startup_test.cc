@@ -1,10 +1,5 @@
 #include "kit/startup.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "dropfiles/caller_record.h"
@@ -14,8 +9,6 @@
 #include "kit/local_screen.h"
 #include "kit/program_exit.h"
 #include "kit/remote.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,19 +24,9 @@ class StartUpTest : public ::testing::Test {
     SetUpTestCall();
     InstallPort(nullptr);
     ResetCallerRecord();
-    dir_ = fs::temp_directory_path() / ("startup_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    old_dir_ = fs::current_path();
-    fs::current_path(dir_);
   }
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
-    TearDownTestCall();
-  }
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-  }
+  void TearDown() override { TearDownTestCall(); }
+  void Write(const std::string& name, const std::string& text) { dir_.Write(name, text); }
   // Runs StartUp; returns the exit status when it ended the program, else -1.
   int Run(const std::string& line) {
     try {
@@ -53,7 +36,7 @@ class StartUpTest : public ::testing::Test {
       return ended.status;
     }
   }
-  fs::path dir_, old_dir_;
+  ScratchDoorDirectory dir_;
 };
 
 TEST_F(StartUpTest, LocalAloneReadsNoFile) {
