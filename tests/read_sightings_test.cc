@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/feature_call.h"
 
@@ -21,6 +23,25 @@ bool Shows(FeatureCall& door, int k) {
   return door.Wait("CITY " + std::to_string(k) + " ") && door.WaitRaw("Record #");
 }
 
+// One reading in order among 57 records: from `first`, the records shown
+// with the key typed at each MORE prompt, then the end.
+void ReadsInOrder(FeatureCall& door, const std::string& choice, const std::string& first,
+                  const std::vector<std::pair<int, std::string>>& shown) {
+  ASSERT_TRUE(StartReading(door, choice));
+  EXPECT_TRUE(door.Screen().Contains("UFO Sightings range from 1 to  57")) << door.Screen().Text();
+  door.TakeReceived();
+  door.Type(first + "\r");
+  for (const auto& [k, key] : shown) {
+    ASSERT_TRUE(Shows(door, k)) << k << "\n" << door.Screen().Text();
+    EXPECT_TRUE(door.Screen().Contains("Record #  " + std::to_string(k) + " MORE : [Y/N] :"))
+        << door.Screen().Text();
+    door.TakeReceived();
+    door.Type(key);
+  }
+  ASSERT_TRUE(door.WaitRaw("End Of UFO Sightings"));
+  door.Type("\r");
+}
+
 }  // namespace
 
 TEST(ReadSightingsTest, BackwardsForwardsAndIndividual) {
@@ -29,43 +50,12 @@ TEST(ReadSightingsTest, BackwardsForwardsAndIndividual) {
   ASSERT_TRUE(door.Choose("b", " Read / Scan UFO Sightings..."));
 
   // Backwards from 3: records 3, 2 and 1, then the end.
-  ASSERT_TRUE(StartReading(door, "1"));
-  EXPECT_TRUE(door.Screen().Contains("UFO Sightings range from 1 to  57")) << door.Screen().Text();
-  door.TakeReceived();
-  door.Type("3\r");
-  for (int k : {3, 2, 1}) {
-    ASSERT_TRUE(Shows(door, k)) << k << "\n" << door.Screen().Text();
-    EXPECT_TRUE(door.Screen().Contains("Record #  " + std::to_string(k) + " MORE : [Y/N] :"))
-        << door.Screen().Text();
-    door.TakeReceived();
-    door.Type("y");
-  }
-  ASSERT_TRUE(door.Wait("End Of UFO Sightings"));
-  door.Type("\r");
-
+  ReadsInOrder(door, "1", "3", {{3, "y"}, {2, "y"}, {1, "y"}});
   // Forwards from 56 of 57: 56 and 57; Enter goes on like Y.
-  ASSERT_TRUE(StartReading(door, "2"));
-  door.TakeReceived();
-  door.Type("56\r");
-  ASSERT_TRUE(Shows(door, 56));
-  door.TakeReceived();
-  door.Type("\r");
-  ASSERT_TRUE(Shows(door, 57));
-  door.TakeReceived();
-  door.Type("y");
-  ASSERT_TRUE(door.Wait("End Of UFO Sightings"));
-  door.Type("\r");
-
+  ReadsInOrder(door, "2", "56", {{56, "\r"}, {57, "y"}});
   // "n" at MORE stops at once.
-  ASSERT_TRUE(StartReading(door, "2"));
-  door.TakeReceived();
-  door.Type("10\r");
-  ASSERT_TRUE(Shows(door, 10));
-  door.TakeReceived();
-  door.Type("n");
-  ASSERT_TRUE(door.WaitRaw("End Of UFO Sightings"));
+  ReadsInOrder(door, "2", "10", {{10, "n"}});
   EXPECT_FALSE(door.Screen().Contains("CITY 11 "));
-  door.Type("\r");
 
   // 2.6 reads record 3.
   ASSERT_TRUE(StartReading(door, "3"));
