@@ -116,7 +116,7 @@ TEST_F(ExchangerRunTest, PacksUfoTmpAndSendsItToEveryNode) {
             "Opening Mail.CFG File for information.....\n"
             "Examining NetMail *.MSG Message Path....\n"
             "Searching " + dir_.path() + " for ufo.tmp...\n"
-            "ufo.tmp\n"
+            "UFO.TMP\n"
             "Writing NetMsg # 8\n"
             "Sending 12253742.UFO 1:100/1.0\n"
             "Writing NetMsg # 9\n"

@@ -75,7 +75,9 @@ void PackAndSendOutbound() {
     // Only an exchanger run takes ufo.tmp away, so it is still there.
     const std::string ufoTmp = FindDosName("ufo.tmp");
     if (ufoTmp.empty()) return;
-    PrintLine(ufoTmp);
+    // A DOS directory search reports the name in upper case, however the
+    // file happens to be spelt on this disk.
+    PrintLine("UFO.TMP");
     PackOutbound(archive, ufoTmp);
   }
   SendArchive(archive);

@@ -286,4 +286,44 @@ TEST_F(EditorTest, ATerminalGetsColoursClearingAndPcGlyphs) {
   EXPECT_EQ(ReadWholeFile(dir_.File("UFO.DAT")).substr(0, 8), "d\x82j\x85 vu ");
 }
 
+
+TEST_F(EditorTest, EachScreenHasItsOwnColourAndTheMenuGetsCyanBack) {
+  Database(Range(1, 1));
+  CallOptions options;
+  options.args = {"EDITOR"};
+  options.directory = dir_.path();
+  options.line = CallerLine::kNone;
+  CallHarness call(options);
+  ASSERT_TRUE(call.Started()) << call.StartError();
+  ASSERT_TRUE(call.WaitSysop("[5] Quit")) << call.Sysop().Text();
+  const std::string ten_fields = "a\rb\rc\rd\re\rf\rg\rh\ri\rj\r";
+  // The terminal's palette is ANSI's: PC 15 is bold white (7), 9 bold blue
+  // (4), 14 bold yellow (3), 3 plain cyan (6).
+  struct Case { const char* choice; const char* first_line; int fg; bool bold; std::string back; } cases[] = {
+      {"1", "There are 1  UFO Sightings", 7, true, ten_fields + "n\r"},
+      {"4", "Number of Record to Delete:", 4, true, "7\r"},
+      {"2", "Number of Record to edit:", 6, false, "1\r" + ten_fields},
+      {"3", "Listing all UFO Records...", 3, true, "q\r"},
+  };
+  for (const auto& c : cases) {
+    call.TypeSysop(std::string(c.choice) + "\r");
+    ASSERT_TRUE(call.WaitSysop(c.first_line)) << c.choice << "\n" << call.Sysop().Text();
+    EXPECT_EQ(call.Sysop().Row(1).rfind(c.first_line, 0), 0u) << call.Sysop().Text();
+    EXPECT_EQ(call.Sysop().Cell(1, 1).fg, c.fg) << c.choice;
+    EXPECT_EQ(call.Sysop().Cell(1, 1).bold, c.bold) << c.choice;
+    call.TypeSysop(c.back);
+    ASSERT_TRUE(call.WaitSysop("[5] Quit")) << c.choice << "\n" << call.Sysop().Text();
+    EXPECT_EQ(call.Sysop().Cell(1, 2).fg, 6) << "the menu after " << c.choice;
+    EXPECT_FALSE(call.Sysop().Cell(1, 2).bold) << "the menu after " << c.choice;
+  }
+  call.TypeSysop("5\r");
+  ASSERT_TRUE(call.WaitExit());
+  EXPECT_EQ(call.ExitCode(), 0);
+  // Add wrote record 2, Edit put the same letters into record 1.
+  SightingRecord letters;
+  for (std::size_t i = 0; i < kFieldLayout.size(); ++i)
+    letters.Set(kFieldLayout[i].field, std::string(1, static_cast<char>('a' + i)));
+  EXPECT_EQ(DatabaseNow(), Bytes(letters) + Bytes(letters));
+}
+
 }  // namespace
