@@ -23,10 +23,11 @@ void RunExchangeSteps() {
   SetColour(11);
   PrintLine("Opening Mail.CFG File for information.....");
   Exchange.config = ParseMailConfig(mailConfig);
-  // Before anything is packed: an archive whose path a mailer cannot open
-  // would never leave this system.
+  // Before anything is packed: an archive whose path a mailer cannot open,
+  // or from an address no header can hold, would never leave this system.
   CheckDirectories(Exchange.config);
   CheckAttachedPath(Exchange.config.doorDir);
+  CheckOwnAddress(Exchange.config);
 
   SetColour(3);
   Exchange.messageNumber = NextMessageNumber(Exchange.config.netmailDir);

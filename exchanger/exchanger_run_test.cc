@@ -187,6 +187,17 @@ TEST_F(ExchangerRunTest, UnsendableDoorDirStopsBeforePacking) {
   EXPECT_TRUE(Archives().empty());
 }
 
+TEST_F(ExchangerRunTest, OwnAddressTooLargeStopsBeforePacking) {
+  for (const char* address : {"40000\r\n234\r\n56\r\n0", "1\r\n234\r\n56\r\n-32769", "1\r\n1E9\r\n56\r\n0"}) {
+    WriteWholeFile("MAIL.CFG", std::string("x\r\n") + address + "\r\n" + dir_.path() + "\r\nnet\r\nin\r\n");
+    WriteWholeFile("ufo.tmp", Records({"CIGAR"}));
+    Nodes({kA});
+    EXPECT_EQ(Run(), err::kOverflow) << address;
+    EXPECT_TRUE(fs::exists("ufo.tmp")) << address;
+    EXPECT_TRUE(Archives().empty()) << address;
+  }
+}
+
 TEST_F(ExchangerRunTest, FailedPackingKeepsUfoTmp) {
   // Sparse, so it costs no disk: too big for an archive without zip64.
   WriteWholeFile("UFO.TMP", Records({"KEPT"}));

@@ -80,6 +80,11 @@ void CheckAttachedPath(const std::string& doorDir) {
                    std::to_string(kSubjectFieldSize - 1 - 13) + " characters)");
 }
 
+void CheckOwnAddress(const ExchangerConfig& config) {
+  for (const std::string* value : {&config.ownZone, &config.ownNet, &config.ownNode, &config.ownPoint})
+    AddressValue(*value);
+}
+
 std::string NetmailDateTime(const DateTime& t) {
   char text[32];
   const char* month = t.month >= 1 && t.month <= 12 ? kMonths[t.month - 1] : "???";

@@ -21,6 +21,10 @@ std::string AttachedPath(const std::string& doorDir, const std::string& archiveN
 // longer than the 71 bytes before the subject's NUL.
 void CheckAttachedPath(const std::string& doorDir);
 
+// Raises "Overflow" when one of this system's four address values would not
+// fit the message header.
+void CheckOwnAddress(const ExchangerConfig& config);
+
 // "DD Mon YY  HH:MM:SS"
 std::string NetmailDateTime(const DateTime& t);
 
