@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/cp437.h"
 #include "support/call_harness.h"
 
 namespace {
@@ -125,7 +126,7 @@ TEST_P(RemoteCallTest, TitleMenuAndQuit) {
   EXPECT_NE(row22.find(" Time : "), std::string::npos) << row22;
   // The sysop sees the caller's screen on rows 1-23 and the status line below.
   ASSERT_TRUE(call.WaitSysop("Node Number :", 3000)) << call.Sysop().Text();
-  EXPECT_EQ(call.Sysop().Row(22), row22);
+  EXPECT_EQ(call.Sysop().Row(22), Cp437ToUtf8(row22));
   EXPECT_NE(call.Sysop().Row(24).find("ADA WATCHER"), std::string::npos) << call.Sysop().Row(24);
   EXPECT_NE(call.Sysop().Row(25).find("HOME=Help"), std::string::npos) << call.Sysop().Row(25);
   EXPECT_FALSE(call.Caller().Contains("HOME=Help"));
@@ -143,6 +144,40 @@ TEST_P(RemoteCallTest, TitleMenuAndQuit) {
   // 60 minutes, less one when a minute began during the call.
   std::string left = LineOf(door_sys, 19);
   EXPECT_TRUE(left == "60" || left == "59") << door_sys;
+}
+
+TEST_P(RemoteCallTest, TheSysopSeesTheCallersMenuScreen) {
+  ScratchDirectory dir;
+  dir.CopySample();
+  CallHarness call(DoorCall(dir, GetParam(), Args()));
+  ASSERT_TRUE(call.Started()) << call.StartError();
+  ToTheMenu(call);
+  ASSERT_TRUE(call.WaitSysop("Node Number :", 3000));
+  call.Pump(300);
+  // Row for row, in the PC glyphs the sysop's terminal draws.
+  for (int row = 1; row <= 23; ++row)
+    EXPECT_EQ(call.Sysop().Row(row), Cp437ToUtf8(call.Caller().Row(row))) << "row " << row;
+  EXPECT_EQ(call.Caller().CursorRow(), 10);
+  EXPECT_EQ(call.Caller().CursorColumn(), 33);
+}
+
+TEST_P(RemoteCallTest, TheLineSurvivesTheIdleRefresh) {
+  if (!CallHarness::FakeTimeAvailable()) GTEST_SKIP() << "libfaketime is not installed";
+  ScratchDirectory dir;
+  WithoutMenuFiles(dir);
+  CallOptions options = DoorCall(dir, GetParam(), Args());
+  options.fake_time = "+0";
+  CallHarness call(options);
+  ASSERT_TRUE(call.Started()) << call.StartError();
+  ToTheMenu(call);
+  // 52 seconds idle: the line is closed and opened again, more than once.
+  call.SetFakeTime("+52");
+  call.Pump(7000);
+  EXPECT_FALSE(call.Exited()) << call.Sysop().Text();
+  call.TypeCaller("q");
+  ASSERT_TRUE(call.WaitCaller("Thank you for using", 8000)) << call.Caller().Text();
+  ASSERT_TRUE(call.WaitExit());
+  EXPECT_EQ(call.ExitCode(), 0);
 }
 
 TEST_P(RemoteCallTest, CarrierDroppedAtTheMenu) {
