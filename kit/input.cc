@@ -129,7 +129,7 @@ void GetInput(int maxLength, int32_t timeout, int inputFg, int inputBg, int auto
   Screen().SetCursorVisible(true);
   InputText.clear();
   Call.LastActivity = ClockSeconds();
-  const int32_t started = ClockSeconds();
+  int32_t started = ClockSeconds();
   const int32_t limit = timeout < 0 ? -timeout : timeout;
   Answer answer;
 
@@ -177,7 +177,10 @@ void GetInput(int maxLength, int32_t timeout, int inputFg, int inputBg, int auto
         InputText = "\x1b";
         return;
       }
+      // A chat or a shell run from this prompt does not eat its time-out.
+      const int32_t before = ClockSeconds();
       SysopKey(code);
+      started = (started + SecondsSince(before, ClockSeconds())) % 86400;
     }
 
     if (done) break;

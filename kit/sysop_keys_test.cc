@@ -133,7 +133,8 @@ TEST_F(SysopKeyTest, ChatGivesTheTimeBackAndThePromptCarriesOn) {
     else if (t == 722 && step == 5) port_->Feed("\r"), ++step;             // the chat's PressEnter
     else if (t == 724 && step == 6) port_->Feed("d\r"), ++step;
   });
-  GetInput(10, 0, 14, 1, 0, "", 0, 0, 5, 10, 1);
+  // The chat's twelve minutes do not count toward the prompt's 180 seconds.
+  GetInput(10, 180, 14, 1, 0, "", 0, 0, 5, 10, 1);
   EXPECT_EQ(step, 7);
   EXPECT_EQ(InputText, "abcd");
   EXPECT_FALSE(Call.ChatActive);
