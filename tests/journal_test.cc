@@ -43,7 +43,7 @@ TEST(JournalTest, IndexOfSixteenTitlesAndASixteenLineArticle) {
   door.TakeReceived();
   door.Type("1");
   // The page prompt after the sixteenth title; any other key: an empty page.
-  ASSERT_TRUE(door.WaitRaw("elect ")) << door.Screen().Text();
+  ASSERT_TRUE(door.WaitRaw("uit : ")) << door.Screen().Text();
   EXPECT_TRUE(door.Screen().Contains("Zarkane UFO Journal Index"));
   EXPECT_TRUE(door.Screen().Contains("Title 15"));
   EXPECT_TRUE(door.Screen().Contains("Flying Saucers"));
@@ -51,7 +51,8 @@ TEST(JournalTest, IndexOfSixteenTitlesAndASixteenLineArticle) {
   EXPECT_TRUE(door.Screen().Contains("[S]elect [M]ore or [Q]uit :")) << door.Screen().Text();
   door.TakeReceived();
   door.Type("m");
-  ASSERT_TRUE(door.WaitRaw("elect or ")) << door.Screen().Text();
+  ASSERT_TRUE(door.WaitRaw("uit : ")) << door.Screen().Text();
+  EXPECT_TRUE(door.Screen().Contains("[S]elect or [Q]uit :")) << door.Screen().Text();
   EXPECT_FALSE(door.Screen().Contains("Title 1")) << door.Screen().Text();
   door.TakeReceived();
   door.Type("s");

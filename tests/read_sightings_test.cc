@@ -28,12 +28,13 @@ bool Shows(FeatureCall& door, int k) {
 void ReadsInOrder(FeatureCall& door, const std::string& choice, const std::string& first,
                   const std::vector<std::pair<int, std::string>>& shown) {
   ASSERT_TRUE(StartReading(door, choice));
-  EXPECT_TRUE(door.Screen().Contains("UFO Sightings range from 1 to  57")) << door.Screen().Text();
+  EXPECT_TRUE(door.Wait("UFO Sightings range from 1 to  57")) << door.Screen().Text();
   door.TakeReceived();
   door.Type(first + "\r");
   for (const auto& [k, key] : shown) {
     ASSERT_TRUE(Shows(door, k)) << k << "\n" << door.Screen().Text();
-    EXPECT_TRUE(door.Screen().Contains("Record #  " + std::to_string(k) + " MORE : [Y/N] :"))
+    // The prompt follows the record number on row 19.
+    EXPECT_TRUE(door.Wait("Record #  " + std::to_string(k) + " MORE : [Y/N] :"))
         << door.Screen().Text();
     door.TakeReceived();
     door.Type(key);
@@ -83,7 +84,7 @@ TEST(ReadSightingsTest, EmptyDatabase) {
   ASSERT_TRUE(door.Start()) << door.Screen().Text();
   ASSERT_TRUE(door.Choose("B", " Read / Scan UFO Sightings..."));
   ASSERT_TRUE(StartReading(door, "1"));
-  EXPECT_TRUE(door.Screen().Contains("UFO Sightings range from 1 to  0")) << door.Screen().Text();
+  EXPECT_TRUE(door.Wait("UFO Sightings range from 1 to  0")) << door.Screen().Text();
   door.TakeReceived();
   door.Type("1\r");
   EXPECT_TRUE(door.WaitRaw(" NO SUCH RECORD "));

@@ -81,7 +81,7 @@ TEST(GlobalSearchTest, RecordNumberOnRowTwenty) {
   FeatureCall door(Mixed());
   ASSERT_TRUE(door.Start()) << door.Screen().Text();
   ASSERT_TRUE(AskFor(door, "D", "CIGAR"));
-  ASSERT_TRUE(door.WaitRaw(" Continue Search: "));
+  ASSERT_TRUE(door.Wait("Continue Search: [Y]es or [N]o-"));
   EXPECT_EQ(door.Screen().Row(20), " Record #  4 Continue Search: [Y]es or [N]o-") << door.Screen().Text();
 }
 
