@@ -14,6 +14,18 @@
 
 namespace {
 
+// The line of the last close, still open. Closing the last descriptor of a
+// serial line drops DTR where HUPCL is set (the usual default), and a modem
+// hangs up on that: a port refresh would end the call it means to keep. So a
+// closed port hands its descriptor here, and the next open lets it go once
+// it holds the line itself. The program's end closes it for good.
+int held_line = -1;
+
+void ReleaseHeldLine() {
+  if (held_line >= 0) close(held_line);
+  held_line = -1;
+}
+
 int OpenErrorNumber(int os_errno) {
   if (os_errno == EACCES || os_errno == EPERM) return err::kPermissionDenied;
   return err::kDeviceUnavailable;
@@ -54,6 +66,7 @@ UartPort::UartPort(int port, int irq, long speed, int flow_control)
                path_ + ": " + std::strerror(failure));
   }
   fd_ = fd;
+  ReleaseHeldLine();
   int bits = 0;
   has_modem_lines_ = ioctl(fd_, TIOCMGET, &bits) == 0;
   carrier_seen_ = has_modem_lines_ && (bits & TIOCM_CAR);
@@ -65,7 +78,8 @@ UartPort::~UartPort() { Close(); }
 void UartPort::Close() {
   if (fd_ < 0) return;
   RestoreTerminal(fd_);
-  close(fd_);
+  ReleaseHeldLine();
+  held_line = fd_;
   fd_ = -1;
   Detach();
 }

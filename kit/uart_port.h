@@ -3,7 +3,9 @@
 // setting ZARK_COMn (n = 1..15), else /dev/ttyS(n-1). The line is set raw for
 // the call and its settings are put back on close and on every way out.
 // Carrier is DCD once the device has shown it; a device without modem lines
-// (a pty) or without DCD wired carries until it hangs up.
+// (a pty) or without DCD wired carries until it hangs up. Closing keeps the
+// device itself open until the next open or the program's end, so that a
+// port refresh never drops DTR (and with it the call).
 #include <string>
 
 #include "kit/line_port.h"

@@ -51,7 +51,7 @@ class UartPortTest : public ::testing::Test {
     DisarmCarrierWatch();
     unsetenv("ZARK_COM3");
     if (master_ >= 0) close(master_);
-    close(slave_);
+    if (slave_ >= 0) close(slave_);
   }
   termios LineSettings() {
     termios t{};
@@ -196,6 +196,27 @@ TEST_F(UartPortTest, SendStopsOnSighup) {
   EXPECT_TRUE(CarrierLossPending());
   EXPECT_EQ(CarrierLossSignal(), SIGHUP);
   EXPECT_TRUE(Port()->CarrierLost());
+}
+
+TEST_F(UartPortTest, RefreshNeverLetsGoOfTheLine) {
+  // Only the port holds the line now; a last close would hang it up (on a
+  // modem: DTR drops), which the master sees as EIO.
+  close(slave_);
+  slave_ = -1;
+  OpenSerialPort(3, 0, 0, kBothHandshakes, false);
+  auto line_held = [this] {
+    // Hung up, the master polls as POLLHUP and reads EIO; held, it waits.
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 100) == 0) return true;
+    char byte;
+    return !(read(master_, &byte, 1) < 0 && errno == EIO);
+  };
+  CloseSerialPort();
+  EXPECT_TRUE(line_held()) << "closed for a refresh, the line must stay up";
+  OpenSerialPort(3, 0, 0, kBothHandshakes, false);
+  EXPECT_TRUE(line_held());
+  Port()->SendString("same call");
+  EXPECT_EQ(ReadAvailable(master_), "same call");
 }
 
 TEST_F(UartPortTest, OpenFailures) {
