@@ -4,12 +4,10 @@
 #include <fstream>
 #include <thread>
 
-namespace {
-
-// DOOR.SYS of a caller on COM1, node 3; line 20 tells the graphics mode.
-std::string DoorSys(bool ansi) {
+// DOOR.SYS of a caller on COM1; line 20 tells the graphics mode.
+std::string TestDoorSys(bool ansi, int node) {
   std::vector<std::string> lines = {
-      "COM1:", "38400", "8", "3", "38400", "Y", "N", "Y", "Y", "TESS TESTER", "SPRINGFIELD",
+      "COM1:", "38400", "8", std::to_string(node), "38400", "Y", "N", "Y", "Y", "TESS TESTER", "SPRINGFIELD",
       "555-0100", "555-0101", "NOTREAL", "50", "12", "12/01/26", "3600", "60",
       ansi ? "GR" : "NG", "23", "N", "1", "1", "12/31/99", "7", "N", "0", "0", "0", "9999",
       "01/01/70", "C:\\BBS", "C:\\BBS", "SAM SYSOP", "", "00:00", "Y", ansi ? "Y" : "N", "N",
@@ -18,8 +16,6 @@ std::string DoorSys(bool ansi) {
   for (const std::string& l : lines) text += l + "\r\n";
   return text;
 }
-
-}  // namespace
 
 SightingRecord MakeRecord(const std::string& shape, const std::string& date,
                           const std::string& hynek, const std::string& state,
@@ -64,7 +60,7 @@ std::string RecordFile(const std::vector<SightingRecord>& records) {
 FeatureCall::FeatureCall(const std::vector<SightingRecord>& records, bool ansi) : ansi_(ansi) {
   dir_.CopySample();
   WriteDatabase(records);
-  WriteFile("DOOR.SYS", DoorSys(ansi));
+  WriteFile("DOOR.SYS", TestDoorSys(ansi, 3));
 }
 
 FeatureCall::~FeatureCall() = default;

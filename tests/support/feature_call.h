@@ -18,6 +18,8 @@ SightingRecord MakeRecord(const std::string& shape, const std::string& date,
                           const std::string& comments = "");
 // The bytes of a record file.
 std::string RecordFile(const std::vector<SightingRecord>& records);
+// A DOOR.SYS of a caller on COM1 on `node`, ANSI (GR) or plain.
+std::string TestDoorSys(bool ansi, int node);
 // Records 1..n, numbered.
 std::vector<SightingRecord> NumberedRecords(int n);
 
