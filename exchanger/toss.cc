@@ -83,8 +83,7 @@ void UnpackReceived(const std::string& inboundDir, const std::string& name) {
 }  // namespace
 
 bool IsInboundArchiveName(const std::string& name) {
-  std::string upper;
-  for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = UpperDosName(name);
   std::size_t at = upper.rfind(".UFO");
   if (at == std::string::npos || at == 0) return false;
   const std::string after = upper.substr(at + 4);

@@ -10,7 +10,9 @@ namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string UpperName(std::string_view s) {
+}  // namespace
+
+std::string UpperDosName(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = UpperAscii(c);
   return out;
@@ -22,6 +24,8 @@ bool SameDosName(std::string_view a, std::string_view b) {
     if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   return true;
 }
+
+namespace {
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -39,7 +43,7 @@ std::string Join(const std::string& dir, std::string_view part) {
 // spelling meets in the same file even when an outside tool has left two: the
 // upper-case DOS spelling first, else the byte-wise smallest match.
 std::optional<std::string> MatchEntry(const std::string& dir, std::string_view part) {
-  const std::string upper = UpperName(part);
+  const std::string upper = UpperDosName(part);
   if (Exists(Join(dir, upper))) return upper;
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return std::nullopt;
@@ -85,7 +89,7 @@ std::optional<std::string> Resolve(std::string_view name, const std::string& dir
     } else {
       if (!create_missing) return std::nullopt;
       missing = true;
-      chosen = UpperName(part);
+      chosen = UpperDosName(part);
     }
     path = Join(path, chosen);
   }

@@ -13,3 +13,10 @@ std::string ResolveDosName(std::string_view name, const std::string& dir = ".");
 
 // As above, but only an existing entry: empty when there is none.
 std::string FindDosName(std::string_view name, const std::string& dir = ".");
+
+// The DOS spelling of a name: ASCII letters in upper case, every other byte
+// as it is, whatever the locale.
+std::string UpperDosName(std::string_view name);
+
+// Whether two names are the same name to DOS.
+bool SameDosName(std::string_view a, std::string_view b);

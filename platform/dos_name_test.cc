@@ -67,3 +67,21 @@ TEST(DosName, DirectoryPartsResolvedPartByPart) {
 TEST(DosName, WorkingDirectoryNamesStayBare) {
   EXPECT_EQ(ResolveDosName("surely-missing-name.xyz"), "SURELY-MISSING-NAME.XYZ");
 }
+
+TEST(DosName, OnlyAsciiLettersChangeCase) {
+  // Bytes above 127 are PC glyphs, never letters to fold, in any locale.
+  EXPECT_EQ(UpperDosName("ufo.tmp"), "UFO.TMP");
+  EXPECT_EQ(UpperDosName("caf\xe9~1.$$$"), "CAF\xe9~1.$$$");
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"SeenBy.Dat", "SEENBY.DAT", true},
+      {"UFO.TMP", "UFO.TM", false},
+      {"\xe9.TMP", "\xc9.TMP", false},
+      {"A[1]", "a{1}", false},  // brackets and braces are not one letter's two cases
+  };
+  for (const auto& c : cases) EXPECT_EQ(SameDosName(c.a, c.b), c.same) << c.a << " / " << c.b;
+}

@@ -13,13 +13,11 @@
 
 #include "kit/error.h"
 #include "platform/clock.h"
+#include "platform/dos_name.h"
 
 namespace {
+
 constexpr zip_uint32_t kDeflateLevel = 6;
-}  // namespace
-
-namespace {
-
 constexpr uint64_t kMaxPlainZipSize = 0xFFFFFFFEull;  // beyond this libzip turns to zip64
 constexpr std::size_t kChunk = 64 * 1024;
 
@@ -44,14 +42,6 @@ bool IsDosNameChar(char c) {
   if (std::isalnum(static_cast<unsigned char>(c))) return true;
   return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool SameNameCaseBlind(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
 
 // A name with no directory part that cannot step out of the target folder.
 bool IsBareName(std::string_view name) {
@@ -192,7 +182,7 @@ std::string DosMemberName(std::string_view name) {
   for (char c : base) ok = ok && IsDosNameChar(c);
   for (char c : ext) ok = ok && IsDosNameChar(c);
   if (!ok) throw ZipError(ZipErrorKind::kBadName, "not a DOS 8.3 member name: " + std::string(name));
-  return Upper(name);
+  return UpperDosName(name);
 }
 
 void ZipAddOrReplace(const std::string& archive_path, const std::string& member_name,
@@ -308,7 +298,7 @@ void ZipExtractExpected(const std::string& archive_path,
     std::size_t which = expected.size();
     if (IsBareName(name)) {
       for (std::size_t e = 0; e < expected.size(); ++e)
-        if (SameNameCaseBlind(name, expected[e].name)) which = e;
+        if (SameDosName(name, expected[e].name)) which = e;
     }
     if (which == expected.size())
       throw ZipError(ZipErrorKind::kUnexpected, archive_path + ": unexpected member \"" + name + "\"");
@@ -355,7 +345,7 @@ void ZipExtractExpected(const std::string& archive_path,
       }
     }
     for (std::size_t e = 0; e < expected.size(); ++e) {
-      std::string target = dest_dir + "/" + Upper(expected[e].name);
+      std::string target = dest_dir + "/" + UpperDosName(expected[e].name);
       if (::rename(temps[e].c_str(), target.c_str()) != 0) {
         int sys = errno;
         throw ZipError(ZipErrorKind::kIo, target + ": " + std::strerror(sys), sys);
