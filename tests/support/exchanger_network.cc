@@ -1,17 +1,15 @@
 #include "support/exchanger_network.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
 
-#include "platform/run_program.h"
 #include "platform/scratch_dir.h"
 #include "platform/zip_archive.h"
+#include "support/piped_run.h"
 
 namespace fs = std::filesystem;
 
@@ -30,26 +28,8 @@ int ControlValue(const std::string& text, const std::string& kludge, int fallbac
 }  // namespace
 
 ZarkpostOutput RunZarkpost(const std::string& dir) {
-  ScratchDir capture;
-  const std::string out_path = capture.File("out"), err_path = capture.File("err");
-  int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  RunOptions options;
-  options.stdin_fd = in;
-  options.stdout_fd = out;
-  options.stderr_fd = err;
-  options.directory = dir;
-  options.search_path = false;
-  const RunResult r = RunProgram({ZARKPOST_PATH}, options);
-  close(in);
-  close(out);
-  close(err);
-  ZarkpostOutput result;
-  result.status = r.outcome == RunOutcome::kExited ? r.exit_code : -1;
-  result.out = ReadWholeFile(out_path);
-  result.err = ReadWholeFile(err_path);
-  return result;
+  PipedResult run = RunPiped({ZARKPOST_PATH}, dir, "");
+  return {run.exit_code, std::move(run.out), std::move(run.err)};
 }
 
 std::string TestNode::Address() const {
