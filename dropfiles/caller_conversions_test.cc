@@ -88,13 +88,7 @@ TEST(TimeTexts, LogonMinuteAndClock) {
   EXPECT_EQ(LogonMinuteOf("13:45"), 13 * 60 + 45);
   EXPECT_EQ(LogonMinuteOf("9:10"), 9 * 60 + 10);  // "9:" then "10"
   EXPECT_EQ(LogonMinuteOf(""), 0);
-  DateTime t;
-  t.year = 2003;
-  t.month = 7;
-  t.day = 4;
-  t.hour = 8;
-  t.minute = 5;
-  SetFakeClock(t);
+  SetFakeClock(DateTime{2003, 7, 4, 8, 5});
   EXPECT_EQ(NowHhMm(), "08:05");
   EXPECT_EQ(TodayMmDdYy(), "07-04-03");
   ClearFakeClock();

@@ -45,16 +45,7 @@ inline std::string ScreenRow(int row) {
 }
 
 // 15 March 1995, 21:04:33.
-inline DateTime TestNow() {
-  DateTime t;
-  t.year = 1995;
-  t.month = 3;
-  t.day = 15;
-  t.hour = 21;
-  t.minute = 4;
-  t.second = 33;
-  return t;
-}
+inline DateTime TestNow() { return DateTime{1995, 3, 15, 21, 4, 33}; }
 
 // Fresh caller and call state, a fake clock, a scratch directory and a
 // program end that throws.
