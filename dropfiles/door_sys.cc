@@ -86,7 +86,12 @@ const LineReadRule kRead[] = {
     {52, LineIn::KeptNumber32},
 };
 
-std::string ConferenceNumberLine() { return TrimBlanks(Caller.ConferenceNumber); }
+// Only the leading blanks go: the number printer's sign blank.
+std::string ConferenceNumberLine() {
+  const std::string& text = Caller.ConferenceNumber;
+  size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
 
 const LineWriteRule kWrite[] = {
     {1, LineOut::Field, &C::ComPortText},

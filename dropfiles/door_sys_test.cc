@@ -163,7 +163,7 @@ TEST_F(DoorSysTest, ChangedFieldsLandOnTheirLines) {
   Caller.PrinterOn = -1;  // the sysop's printer key, pressed once
   Caller.DefaultProtocol = "Y";
   Caller.ErrorCorrected = 0;
-  Caller.ConferenceNumber = "  4";
+  Caller.ConferenceNumber = "  4 ";
   auto written = WrittenBack();
   ASSERT_EQ(written.size(), 52u);
   EXPECT_EQ(written[18], "33");
@@ -171,7 +171,7 @@ TEST_F(DoorSysTest, ChangedFieldsLandOnTheirLines) {
   EXPECT_EQ(written[6], "Y");
   EXPECT_EQ(written[26], "Y");
   EXPECT_EQ(written[37], "N");
-  EXPECT_EQ(written[23], "4");
+  EXPECT_EQ(written[23], "4 ");  // leading blanks removed, nothing else
 }
 
 TEST_F(DoorSysTest, NameIsMatchedCaseBlindAndBackslashesSeparate) {

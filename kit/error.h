@@ -42,7 +42,9 @@ class DoorError : public std::runtime_error {
 // Throws DoorError(number, line).
 [[noreturn]] void RaiseError(int number, int line = 0, const std::string& detail = "");
 
-// Throws the DoorError that matches an operating-system errno.
+// Throws the DoorError that matches an operating-system errno. `detail`
+// names the file: a missing file whose directory is missing too is error 76
+// (Path not found) rather than 53.
 [[noreturn]] void RaiseErrno(int os_errno, int line = 0, const std::string& detail = "");
 
 // The table's text for an error number ("Undefined error" for any other).

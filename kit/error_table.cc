@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -54,6 +56,16 @@ std::string Describe(int number, int line, const std::string& detail) {
   return s;
 }
 
+// DOS tells a missing file (53) from a missing directory (76); Linux says
+// ENOENT for both, so the directory the path names is looked at.
+bool DirectoryMissing(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return false;
+  struct stat st{};
+  if (stat(path.substr(0, slash).c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
 }  // namespace
 
 DoorError::DoorError(int number, int line, const std::string& detail)
@@ -64,7 +76,9 @@ void RaiseError(int number, int line, const std::string& detail) {
 }
 
 void RaiseErrno(int os_errno, int line, const std::string& detail) {
-  throw DoorError(ErrorFromErrno(os_errno), line,
+  const int number = os_errno == ENOENT && DirectoryMissing(detail) ? err::kPathNotFound
+                                                                    : ErrorFromErrno(os_errno);
+  throw DoorError(number, line,
                   detail.empty() ? std::strerror(os_errno) : detail + ": " + std::strerror(os_errno));
 }
 

@@ -99,8 +99,18 @@ TEST_F(ExitDoorTest, AnsiCallersGetTheFarewellCentredByShowText) {
   Caller.AnsiGraphics = -1;
   Caller.ColourAllowed = -1;
   EXPECT_EQ(Exit("Y"), 0);
-  EXPECT_NE(line_.sent.find("Thank you for using "), std::string::npos);
-  EXPECT_EQ(line_.sent.find("  Thank you"), std::string::npos);  // no blanks of our own
+  // 27 characters start in column 26, 34 in column 23; the door's name in
+  // light red, the system's in light magenta, each line in its own colour.
+  const std::string esc = "\x1b";
+  const std::string reset = esc + "[0m";
+  EXPECT_EQ(line_.sent,
+            "\r\n" +
+                esc + "[2;26f" + esc + "[1;33;40mThank you for using " + reset + esc +
+                "[1;31;40mZarkane" + reset + esc + "[1;33;40m" + reset + "\r\n" +
+                "\r\n" +
+                esc + "[4;23f" + esc + "[1;36;40mPlease wait while " + reset + esc +
+                "[1;35;40mUFO BBS" + reset + esc + "[1;36;40m reloads." + reset +
+                esc + "[4;57f" + esc + "[1;37;40m " + reset + "\r\n");
   bool found = false;
   for (int row = 1; row <= 23; ++row) {
     std::string text = ScreenRow(row);
