@@ -74,8 +74,8 @@ TEST_F(DropTextFileTest, AFailedReplaceIsAnErrorAndLeavesNoTemporary) {
   }
   EXPECT_EQ(entries, 1);
 
-  // No directory to put the file in.
-  EXPECT_EQ(ErrorOf([&] { WriteDropLines(Path("none/DOOR.SYS"), {"new"}); }).number(), 53);
+  // No directory to put the file in: Path not found.
+  EXPECT_EQ(ErrorOf([&] { WriteDropLines(Path("none/DOOR.SYS"), {"new"}); }).number(), 76);
 }
 
 TEST_F(DropTextFileTest, PathsResolveCaseBlindRelativeOrAbsolute) {

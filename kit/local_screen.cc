@@ -44,6 +44,7 @@ void LocalScreen::Reset() {
   wrap_pending_ = false;
   wrap_enabled_ = true;
   attr_ = kStartAttribute;
+  rendition_ = kStartAttribute;
   bells_ = 0;
   parser_.Reset();
 }
@@ -246,10 +247,10 @@ void LocalScreen::Sequence(char final, const int* params, int count, char marker
 }
 
 void LocalScreen::SelectGraphicRendition(const int* params, int count) {
-  if (count == 0) {
-    attr_ = kStartAttribute;
-    return;
-  }
+  // Worked on the driver's rendition, so a sequence without a reset (the
+  // blink form ESC [5;32;40m) keeps what the caller's terminal keeps.
+  attr_ = rendition_;
+  if (count == 0) attr_ = kStartAttribute;
   for (int i = 0; i < count; ++i) {
     int p = SelectorParam(params, count, i);
     uint8_t fg = attr_ & 0x07;
@@ -280,4 +281,5 @@ void LocalScreen::SelectGraphicRendition(const int* params, int count) {
       attr_ = static_cast<uint8_t>((attr_ & ~0x0F) | 0x08 | kAnsiToPc[p - 90]);
     }
   }
+  rendition_ = attr_;
 }

@@ -42,6 +42,9 @@ class LocalScreen : private AnsiSink {
   Cell GetCell(int row, int column) const;
 
   // The local text colour used by console output until an SGR changes it.
+  // It is the program's colour, not the ANSI driver's: an SGR builds on the
+  // rendition the previous SGRs left (as the caller's terminal does), not on
+  // a colour set here.
   void SetTextAttribute(uint8_t attr) { attr_ = attr; }
   uint8_t TextAttribute() const { return attr_; }
 
@@ -90,6 +93,8 @@ class LocalScreen : private AnsiSink {
   bool wrap_pending_ = false;
   bool wrap_enabled_ = true;
   uint8_t attr_ = 0x07;
+  // The ANSI driver's own rendition, changed only by SGR sequences.
+  uint8_t rendition_ = 0x07;
   int bells_ = 0;
   AnsiParser parser_;
 };

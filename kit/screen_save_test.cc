@@ -14,6 +14,9 @@ TEST_F(ScreenSaveTest, RestoreRebuildsTheWindowOnBothScreens) {
   ShowText("[^S^]elect |[|1|]| %}blinking}", 14, 1, 0, 0, 5, 20, 0, 0, 0, 1);
   ShowText(std::string(80, '='), 12, 4, 0, 0, 12, 1, 0, 0, 0, 0);
   ShowText("last cell", 15, 2, 1, 0, 23, 72, 0, 0, 0, 0);
+  // Blinking dark colours: their sequence has no reset or bold of its own.
+  ShowText("dim blink", 2, 1, 1, 0, 8, 3, 0, 0, 0, 0);
+  ShowText("%*@dark@ and %*~blue~", 6, 0, 0, 0, 9, 3, 0, 0, 0, 1);
   DrawBox(14, 5, 20, 40, 2, 11, 0, 1, 0, 176, 0, "Box", 15, 4);
   ScreenBuffer saved;
   SaveScreen(saved);

@@ -2,6 +2,7 @@
 
 #include "kit/kit_test_fixture.h"
 #include "kit/output.h"
+#include "kit/screen_tools.h"
 
 namespace {
 
@@ -185,6 +186,33 @@ TEST_F(ShowTextTest, LocalScreenShowsWhatTheCallerSees) {
   Caller.LocalDisplay = 0;
   Show("hidden", 7, 0, 0, 8, 1);
   EXPECT_EQ(RowText(8, 1, 6), "      ");
+}
+
+// The caller's screen, rebuilt from the bytes it was sent, matches the local
+// screen cell for cell, also for blinking dark colours whose sequence does
+// not reset the rendition, and after a clear that left bold on.
+TEST_F(ShowTextTest, TheCallersScreenAndTheLocalOneAgree) {
+  LocalScreen caller;
+  auto step = [&](auto show) {
+    show();
+    caller.Write(Sent());
+  };
+  step([] { ClearScreen(0); });
+  step([] { Show("bright ^red^ text", 14, 0, 0, 2, 1); });
+  step([] { Show("dark blink", 2, 0, 1, 3, 1); });
+  EXPECT_EQ(AttrAt(3, 1), 0x82);  // green blinking, not light green
+  step([] { Show("%*@dark span@ after", 5, 1, 1, 4, 1); });
+  step([] { ClearScreen(4); });
+  step([] { Show("after a red clear", 3, 0, 1, 5, 1); });
+  step([] { DrawBox(7, 2, 11, 30, 2, 3, 0, 1, 3, 177, 0, "Box", 6, 1); });
+  step([] { Show("blink again", 1, 7, 1, 12, 4); });
+  step([] { ClearToEol(12, 8, 2); });
+  for (int row = 1; row <= kWindowRows; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      ASSERT_EQ(Screen().GetCell(row, column), caller.GetCell(row, column))
+          << row << "," << column;
+  // After the red clear the bold it set stays, on both screens.
+  EXPECT_EQ(AttrAt(5, 1), 0x8B);
 }
 
 TEST_F(ShowTextTest, NewLinesPastTheLastRow) {
