@@ -362,6 +362,15 @@ TEST_F(TextDropFileTest, GtUserSecurityFromTheFirstCharacter) {
   }
 }
 
+// The date's end (b7) is looked for from the second character after b6, so
+// a second blank there belongs to the date field instead of ending it.
+TEST_F(TextDropFileTest, GtUserDateBlankIsSearchedFromTheSecondCharacter) {
+  Read("GTUSER.BBS", {"5 BOB LAZAR X 2400 ANSI  03-01-95 40 60 20:34"});
+  EXPECT_EQ(Caller.LastDateOn, "03-01-95");
+  EXPECT_EQ(Caller.TimeLeftMinutes, 40 - 30);
+  EXPECT_EQ(Caller.LogonTime, "20:34");
+}
+
 TEST_F(TextDropFileTest, GtUserEdgeCases) {
   // ";" as last name; logged on before midnight; the smaller of the minutes.
   SetFakeClock([] {
