@@ -8,7 +8,7 @@
 #include "door/print_text.h"
 #include "door/screen_helpers.h"
 #include "door/show_record.h"
-#include "door/upper_case.h"
+#include "platform/ascii_case.h"
 #include "kit/kit_state.h"
 #include "kit/output.h"
 #include "records/record_file.h"
@@ -57,14 +57,14 @@ void AddSighting() {
     }
     PrintText(3, kQuestions[i].prompt);
     AskAnswer(kQuestions[i].maximum);
-    CurrentRecord.Set(kQuestions[i].field, UpperCaseAnswer(InputText));
+    CurrentRecord.Set(kQuestions[i].field, UpperAscii(InputText));
   }
 
   ShowRecord();
   ShowText(" @[@^S^@]@ave or @[@^A^@]@bort : ", 3, 0, 0, 0, 19, 2, 0, 0, 0, 1);
   AskAnswer(77);
   // Only the single letter A drops it; anything else saves, a time-out too.
-  if (UpperCaseAnswer(InputText) == "A") return;
+  if (UpperAscii(InputText) == "A") return;
 
   ClearScreen(0);
   PrintText(12, " Saving...........");

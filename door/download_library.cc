@@ -8,7 +8,7 @@
 #include "door/number_text.h"
 #include "door/print_text.h"
 #include "door/protocol_run.h"
-#include "door/upper_case.h"
+#include "platform/ascii_case.h"
 #include "dropfiles/caller_record.h"
 #include "kit/input.h"
 #include "kit/kit_state.h"
@@ -36,7 +36,7 @@ void ShowEntries(const std::vector<DownloadEntry>& entries) {
 // The chosen entry number, or 0 to show the list again, or -1 to leave.
 int ChooseNumber() {
   GetInput(20, 180, 14, 1, 1, "Input NUMBER of file to Download ( Q to QUIT ) : ", 3, 0, 0, 0, 1);
-  if (UpperCaseAnswer(InputText) == "Q") return -1;
+  if (UpperAscii(InputText) == "Q") return -1;
   const double value = AnswerValue(InputText);
   if (value < 1 || value > kLastChoosableEntry) return 0;
   return static_cast<int>(RoundHalfEven(value));
@@ -68,7 +68,7 @@ void DownloadLibrary() {
   PrintText(14, " [~Z~] modem");
   NewLines(1);
   GetInput(1, 180, 14, 1, 1, "Download Protocol : ", 3, 0, 0, 0, 1);
-  const std::string letter = UpperCaseAnswer(InputText);
+  const std::string letter = UpperAscii(InputText);
   Caller.DefaultProtocol = letter;
 
   // The list is read again: the entry is the one in the file now.

@@ -7,7 +7,7 @@
 #include "door/search_intro.h"
 #include "door/search_text.h"
 #include "door/show_record.h"
-#include "door/upper_case.h"
+#include "platform/ascii_case.h"
 #include "kit/kit_state.h"
 #include "kit/output.h"
 #include "records/record_file.h"
@@ -22,6 +22,6 @@ void GlobalSearch() {
     ShowText("~Record #~ " + WholeNumberText(k), 15, 0, 0, 0, 20, 2, 0, 0, 0, 1);
     PromptText(3, " Continue Search: @[@Y@]@es or @[@N@]@o- ");
     AskAnswer(1);
-    return UpperCaseAnswer(InputText) != "N";
+    return UpperAscii(InputText) != "N";
   });
 }

@@ -6,7 +6,7 @@
 #include "door/journal_lines.h"
 #include "door/print_text.h"
 #include "door/screen_helpers.h"
-#include "door/upper_case.h"
+#include "platform/ascii_case.h"
 #include "kit/input.h"
 #include "kit/kit_state.h"
 #include "kit/output.h"
@@ -72,7 +72,7 @@ Screen JournalIndex(JournalState& s) {
     if (page > kLinesPerPage) {
       PromptText(3, "[^S^]elect [^M^]ore or [^Q^]uit : ");
       AskAnswer(1);
-      const std::string answer = UpperCaseAnswer(InputText);
+      const std::string answer = UpperAscii(InputText);
       if (answer == "S" || answer == "Q") {
         s.file.reset();
         return answer == "S" ? Screen::kAskAfterIndex : Screen::kMainMenu;
@@ -84,7 +84,7 @@ Screen JournalIndex(JournalState& s) {
   PromptText(3, "[^S^]elect or [^Q^]uit : ");
   AskAnswer(1);
   s.file.reset();
-  return UpperCaseAnswer(InputText) == "S" ? Screen::kAskAfterIndex : Screen::kMainMenu;
+  return UpperAscii(InputText) == "S" ? Screen::kAskAfterIndex : Screen::kMainMenu;
 }
 
 Screen AskArticle(JournalState& s, bool own_screen) {
@@ -94,7 +94,7 @@ Screen AskArticle(JournalState& s, bool own_screen) {
   }
   PromptText(10, " Enter }ARTICLE NAME} to read or }Q} to Quit : ");
   AskAnswer(40);
-  if (UpperCaseAnswer(InputText) == "Q") return Screen::kMainMenu;
+  if (UpperAscii(InputText) == "Q") return Screen::kMainMenu;
   s.target = ArticleTarget(InputText);
   ClearScreen(0);
   PrintText(4, "Searching....");
@@ -129,7 +129,7 @@ Screen ShowArticle(JournalState& s) {
     if (page > kLinesPerPage) {
       PromptText(8, "[^M^]ore or [^Q^]uit :");
       AskAnswer(1);
-      if (UpperCaseAnswer(InputText) == "Q") {
+      if (UpperAscii(InputText) == "Q") {
         s.file.reset();
         return Screen::kMenu;
       }

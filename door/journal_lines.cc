@@ -1,6 +1,6 @@
 #include "door/journal_lines.h"
 
-#include "door/upper_case.h"
+#include "platform/ascii_case.h"
 
 namespace {
 
@@ -23,10 +23,10 @@ bool IsEndLine(std::string_view line) { return !line.empty() && line.front() == 
 
 std::string IndexTitle(std::string_view line) { return Characters2To79(line); }
 
-std::string ArticleTarget(std::string_view answer) { return "@" + UpperCaseAnswer(answer); }
+std::string ArticleTarget(std::string_view answer) { return "@" + UpperAscii(answer); }
 
 bool TitleMatches(std::string_view line, std::string_view target) {
-  return UpperCaseAnswer(TrimRight(line)) == TrimRight(target);
+  return UpperAscii(TrimRight(line)) == TrimRight(target);
 }
 
 std::string ArticleHeading(std::string_view target) { return Characters2To79(target); }

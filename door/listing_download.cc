@@ -11,7 +11,7 @@
 #include "door/print_text.h"
 #include "door/protocol_run.h"
 #include "door/screen_helpers.h"
-#include "door/upper_case.h"
+#include "platform/ascii_case.h"
 #include "dropfiles/caller_record.h"
 #include "kit/kit_state.h"
 #include "kit/output.h"
@@ -56,7 +56,7 @@ void RemoveQuietly(const std::string& path) { unlink(path.c_str()); }
 
 void ListingDownload() {
   Offer();
-  if (UpperCaseAnswer(InputText) == "N") return;
+  if (UpperAscii(InputText) == "N") return;
 
   const ListingFolder folder(Caller.NodeNumber);
 
@@ -82,7 +82,7 @@ void ListingDownload() {
   NewLines(1);
   PromptText(14, " Selection.... ");
   AskAnswer(1);
-  const std::string answer = UpperCaseAnswer(InputText);
+  const std::string answer = UpperAscii(InputText);
 
   if (answer.empty()) {
     // Enter alone: the listing goes, DATA.ZIP stays for a later call.

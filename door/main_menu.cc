@@ -16,7 +16,7 @@
 
 #include "door/number_text.h"
 #include "door/screen_helpers.h"
-#include "door/upper_case.h"
+#include "platform/ascii_case.h"
 #include "dropfiles/caller_record.h"
 #include "kit/exit_door.h"
 #include "kit/input.h"
@@ -61,7 +61,7 @@ void MainMenuCycle() {
   if (Caller.AnsiGraphics) GetInput(1, 180, 0, 0, 1, "", 0, 0, 10, 33, 0);
   else AskAnswer(1);
   if (InputText.size() != 1) return;
-  const char letter = UpperCaseAnswer(InputText)[0];
+  const char letter = UpperAscii(InputText)[0];
   if (letter == 'Q') QuitToBbs();
   for (const auto& entry : kMenuLetters)
     if (entry.letter == letter && entry.feature) {

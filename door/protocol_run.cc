@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "door/upper_case.h"
+#include "platform/ascii_case.h"
 #include "dropfiles/caller_record.h"
 #include "kit/kit_clock.h"
 #include "kit/line_program.h"
@@ -37,7 +37,7 @@ int LocalErrorDescriptor() {
 }  // namespace
 
 std::string ProtocolProgram(const std::string& letter) {
-  const std::string l = UpperCaseAnswer(letter);
+  const std::string l = UpperAscii(letter);
   if (l == "X") return "xdown.bat";
   if (l == "Y") return "ydown.bat";
   if (l == "Z") return "zdown.bat";
@@ -52,11 +52,11 @@ std::vector<std::string> ProtocolArguments(const std::string& program, const std
 void RunProtocol(const std::string& program, const std::string& path) {
   const std::string found = FindDosName(program);
   if (found.empty() || access(found.c_str(), X_OK) != 0) {
-    LocalNotice("Protocol program " + UpperCaseAnswer(program) + " is missing or cannot be run.");
+    LocalNotice("Protocol program " + UpperAscii(program) + " is missing or cannot be run.");
     return;
   }
   if (Port() == nullptr) {
-    LocalNotice("A local call has no caller's line: " + UpperCaseAnswer(program) + " is not run.");
+    LocalNotice("A local call has no caller's line: " + UpperAscii(program) + " is not run.");
     return;
   }
   // The program's name stays a path, so that PATH is never searched for it.

@@ -6,7 +6,7 @@
 #include "door/print_text.h"
 #include "door/quickscan_line.h"
 #include "door/screen_helpers.h"
-#include "door/upper_case.h"
+#include "platform/ascii_case.h"
 #include "kit/input.h"
 #include "kit/kit_state.h"
 #include "kit/output.h"
@@ -41,7 +41,7 @@ void QuickScan() {
     if (line > kLinesPerPage) {
       PromptText(3, " More : [^Y^]es or [^N^]o - ");
       AskAnswer(1);
-      if (UpperCaseAnswer(InputText) == "N") {
+      if (UpperAscii(InputText) == "N") {
         stopped = true;
         return false;
       }

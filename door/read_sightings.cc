@@ -8,7 +8,7 @@
 #include "door/print_text.h"
 #include "door/screen_helpers.h"
 #include "door/show_record.h"
-#include "door/upper_case.h"
+#include "platform/ascii_case.h"
 #include "kit/input.h"
 #include "kit/kit_state.h"
 #include "kit/output.h"
@@ -59,7 +59,7 @@ void ReadInOrder(int32_t k, int32_t count, int step) {
     ShowText(" @Record #@ " + WholeNumberText(k), 12, 0, 0, 0, 19, 2, 0, 0, 0, 1);
     PromptText(11, " MORE : [^Y^/^N^] : ");
     AskAnswer(1);
-    if (UpperCaseAnswer(InputText) == "N") break;
+    if (UpperAscii(InputText) == "N") break;
     k += step;
     if (k < 1 || k > count) break;
   }

@@ -12,7 +12,7 @@
 #include "door/console_number.h"
 #include "door/editor_console.h"
 #include "door/number_text.h"
-#include "door/upper_case.h"
+#include "platform/ascii_case.h"
 #include "records/record_delete.h"
 #include "records/record_file.h"
 
@@ -160,7 +160,7 @@ bool List(Editor& e) {
     ShowRecord(e, record);
     ConsolePrintLine(e.console);
     const std::string answer = ConsoleReadLine(e.console, "Press Enter to continue... or Q to Quit ");
-    if (UpperCaseAnswer(answer) == "Q") {
+    if (UpperAscii(answer) == "Q") {
       ConsoleClear(e.console);
       return true;
     }

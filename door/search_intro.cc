@@ -5,7 +5,7 @@
 
 #include "door/print_text.h"
 #include "door/screen_helpers.h"
-#include "door/upper_case.h"
+#include "platform/ascii_case.h"
 #include "kit/kit_state.h"
 #include "kit/output.h"
 
@@ -49,5 +49,5 @@ std::string AskSearchWord(SearchKind kind) {
   PrintText(9, " Please Enter Your Global Search Word Below:");
   if (kind == SearchKind::kGlobalSearch) NewLines(1);
   AskAnswer(25);
-  return UpperCaseAnswer(InputText);
+  return UpperAscii(InputText);
 }

@@ -133,13 +133,6 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text.substr(b, e - b + 1));
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string s(text);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 std::string Mid(std::string_view text, size_t first, size_t count) {
   if (first < 1 || first > text.size()) return "";
   return std::string(text.substr(first - 1, count));

@@ -43,7 +43,6 @@ std::string TodayMmDdYy();
 
 // Blanks removed at both ends (only blanks, as the drop files pad with them).
 std::string TrimBlanks(std::string_view text);
-std::string UpperCase(std::string_view text);
 // Characters `first` (1-based) on, at most `count`; past the end gives "".
 std::string Mid(std::string_view text, size_t first, size_t count = std::string::npos);
 std::string Right(std::string_view text, size_t count);

@@ -4,6 +4,7 @@
 
 #include "dropfiles/caller_record.h"
 #include "kit/error.h"
+#include "platform/ascii_case.h"
 #include "platform/clock.h"
 
 namespace {
@@ -102,5 +103,5 @@ TEST(TextHelpers, TrimMidRight) {
   EXPECT_EQ(Mid("ABCDEF", 2, 3), "BCD");
   EXPECT_EQ(Right("01/15/95", 2), "95");
   EXPECT_EQ(Right("5", 2), "5");
-  EXPECT_EQ(UpperCase("gr rip"), "GR RIP");
+  EXPECT_EQ(UpperAscii("gr rip"), "GR RIP");
 }

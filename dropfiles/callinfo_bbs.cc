@@ -6,6 +6,7 @@
 #include "dropfiles/drop_path.h"
 #include "dropfiles/drop_text_file.h"
 #include "dropfiles/field_layout.h"
+#include "platform/ascii_case.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void LastDateLine(const std::string& text) {
 }
 
 void LocalLine(const std::string& text) {
-  if (UpperCase(text) == "LOCAL") Caller.ConnectSpeed = "LOCAL";
+  if (UpperAscii(text) == "LOCAL") Caller.ConnectSpeed = "LOCAL";
 }
 
 void ComPortLine(const std::string& text) {

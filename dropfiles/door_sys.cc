@@ -4,13 +4,14 @@
 #include "dropfiles/drop_path.h"
 #include "dropfiles/drop_text_file.h"
 #include "dropfiles/field_layout.h"
+#include "platform/ascii_case.h"
 
 namespace {
 
 using C = CallerRecord;
 
 void ComPortLine(const std::string& text) {
-  Caller.ComPortText = UpperCase(text) == "LOCAL" ? "COM0:" : text;
+  Caller.ComPortText = UpperAscii(text) == "LOCAL" ? "COM0:" : text;
 }
 
 void LastDateLine(const std::string& text) {
@@ -18,7 +19,7 @@ void LastDateLine(const std::string& text) {
 }
 
 void GraphicsLine(const std::string& text) {
-  Caller.GraphicsText = UpperCase(text);
+  Caller.GraphicsText = UpperAscii(text);
   Caller.ColourAllowed =
       Caller.GraphicsText == "GR" || Caller.GraphicsText == "RIP" ? -1 : 0;
 }

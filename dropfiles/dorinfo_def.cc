@@ -6,6 +6,7 @@
 #include "dropfiles/drop_path.h"
 #include "dropfiles/drop_text_file.h"
 #include "dropfiles/field_layout.h"
+#include "platform/ascii_case.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ const LineWriteRule kWrite[] = {
 // gives 3, DORINFO12.DEF 12); other names take the eighth of the last twelve
 // characters. At least 1.
 int16_t NodeFromPath(const std::string& path) {
-  std::string upper = UpperCase(path);
+  std::string upper = UpperAscii(path);
   size_t slash = upper.find_last_of("/\\");
   std::string name = slash == std::string::npos ? upper : upper.substr(slash + 1);
   double node = name.rfind("DORINFO", 0) == 0 ? NumberValue(name.substr(7))

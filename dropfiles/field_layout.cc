@@ -2,6 +2,7 @@
 
 #include "dropfiles/caller_conversions.h"
 #include "kit/error.h"
+#include "platform/ascii_case.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void ApplyRecordLayout(std::span<const RecordReadRule> layout, std::string_view 
     switch (row.how) {
       case FieldIn::Raw: SetText(row.field, std::string(bytes)); break;
       case FieldIn::Trimmed: SetText(row.field, TrimBlanks(bytes)); break;
-      case FieldIn::TrimmedUpper: SetText(row.field, UpperCase(TrimBlanks(bytes))); break;
+      case FieldIn::TrimmedUpper: SetText(row.field, UpperAscii(TrimBlanks(bytes))); break;
       case FieldIn::ZeroBlanks: {
         std::string s(bytes);
         for (char& c : s)

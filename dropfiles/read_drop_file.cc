@@ -7,6 +7,7 @@
 #include "dropfiles/drop_path.h"
 #include "kit/call_state.h"
 #include "kit/error.h"
+#include "platform/ascii_case.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ const DropKind* KindFor(const std::string& path) {
       {"GTUSER.BBS", {9, drop_location::kGtUser, ReadGtUser}},
       {"TRIBBS.SYS", {10, drop_location::kTriBbs, ReadTriBbs}},
   };
-  std::string upper = UpperCase(path);
+  std::string upper = UpperAscii(path);
   for (const auto& k : kKinds)
     if (k.ending ? EndsWith(upper, k.ending) : IsDorInfo(upper)) return &k.kind;
   return nullptr;

@@ -4,6 +4,7 @@
 #include "dropfiles/drop_path.h"
 #include "dropfiles/drop_text_file.h"
 #include "dropfiles/field_layout.h"
+#include "platform/ascii_case.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ void SpeedLine(const std::string& text) {
 }
 
 void AnsiLine(const std::string& text) {
-  if (UpperCase(text) == "TRUE") Caller.AnsiGraphics = Caller.ColourAllowed = -1;
+  if (UpperAscii(text) == "TRUE") Caller.AnsiGraphics = Caller.ColourAllowed = -1;
 }
 
 // Hours and minutes of the logon second, without leading zeros; the logon
@@ -25,7 +26,7 @@ void LogonSecondsLine(const std::string& text) {
 }
 
 void ErrorCorrectedLine(const std::string& text) {
-  if (UpperCase(text) == "TRUE") Caller.ErrorCorrected = 1;
+  if (UpperAscii(text) == "TRUE") Caller.ErrorCorrected = 1;
 }
 
 const LineReadRule kRead[] = {

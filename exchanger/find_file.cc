@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <tuple>
 #include <vector>
+
+#include "platform/ascii_case.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ struct Search {
 
 Search search;
 
-char Up(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
 bool Match(const char* mask, const char* name) {
   for (; *mask != '\0'; ++mask, ++name) {
     if (*mask == '*') {
@@ -28,7 +27,7 @@ bool Match(const char* mask, const char* name) {
       }
     }
     if (*name == '\0') return false;
-    if (*mask != '?' && Up(*mask) != Up(*name)) return false;
+    if (*mask != '?' && UpperAsciiChar(*mask) != UpperAsciiChar(*name)) return false;
   }
   return *name == '\0';
 }

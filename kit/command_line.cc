@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "kit/call_state.h"
+#include "platform/ascii_case.h"
 
 long LeadingNumber(std::string_view text) {
   size_t i = 0;
@@ -21,12 +22,6 @@ long LeadingNumber(std::string_view text) {
 
 namespace {
 
-std::string UpperCased(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 int16_t IrqFrom(long value) {
   // Any line a UART can have; anything else means "the port's standard line".
   return value >= 0 && value <= 255 ? static_cast<int16_t>(value) : 0;
@@ -37,7 +32,7 @@ int16_t IrqFrom(long value) {
 void ReadCommandLine(const std::string& typed) {
   const size_t first = typed.find_first_not_of(' ');
   const std::string line = first == std::string::npos ? std::string() : typed.substr(first);
-  const std::string upper = UpperCased(line);
+  const std::string upper = UpperAscii(line);
   Call.CommandLine = upper;
   Call.IrqNumber = 0;
   Call.FossilMode = 0;

@@ -10,17 +10,12 @@
 #include "kit/call_state.h"
 #include "kit/command_line.h"
 #include "kit/error.h"
+#include "platform/ascii_case.h"
 #include "platform/dos_name.h"
 
 namespace {
 
 constexpr const char* kEnvironmentNames[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
-
-std::string UpperCased(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 // One line of a text file whose lines end in CR LF (a lone LF is accepted).
 bool ReadLine(std::istream& in, std::string& line) {
@@ -47,7 +42,7 @@ std::string Trimmed(const std::string& text) {
 }
 
 std::string DropFilePathFrom(const std::string& line) {
-  std::string path = Trimmed(UpperCased(line));
+  std::string path = Trimmed(UpperAscii(line));
   for (const char* name : kEnvironmentNames) {
     std::string marker = std::string("%") + name + "%";
     size_t at = path.find(marker);

@@ -15,6 +15,7 @@
 #include "kit/program_exit.h"
 #include "kit/remote.h"
 #include "kit/screen_tools.h"
+#include "platform/ascii_case.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ void ExitDoor(std::string_view mode) {
     screen.Write("\r\nReturning you to DOS\r\n");
     screen.Present();
   } else {
-    if (UpperCase(mode) == "Y") Farewell();
+    if (UpperAscii(mode) == "Y") Farewell();
     if (!WriteDropFile()) UnknownTypeBanner();
   }
   if (Port()) InstallPort(nullptr);  // closes the caller's line

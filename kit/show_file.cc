@@ -17,6 +17,7 @@
 #include "kit/output.h"
 #include "kit/remote.h"
 #include "kit/status_line.h"
+#include "platform/ascii_case.h"
 #include "platform/dos_name.h"
 
 namespace {
@@ -69,8 +70,7 @@ bool MovesCursor(const std::string& line) {
     size_t j = i + 2;
     while (j < line.size() && ((line[j] >= '0' && line[j] <= '9') || line[j] == ';')) ++j;
     if (j < line.size()) {
-      char final = line[j];
-      if (final >= 'a' && final <= 'z') final = static_cast<char>(final - 'a' + 'A');
+      const char final = UpperAsciiChar(line[j]);
       if (final == 'A' || final == 'B' || final == 'C' || final == 'D' || final == 'S') return true;
     }
   }

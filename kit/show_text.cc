@@ -7,19 +7,14 @@
 #include "kit/local_screen.h"
 #include "kit/output.h"
 #include "kit/remote.h"
+#include "platform/ascii_case.h"
 
 namespace {
 
 std::string ApplyCase(std::string_view text, int caseMode) {
-  std::string s(text);
-  if (caseMode == 1) {
-    for (char& c : s)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  } else if (caseMode == -1) {
-    for (char& c : s)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
+  if (caseMode == 1) return UpperAscii(text);
+  if (caseMode == -1) return LowerAscii(text);
+  return std::string(text);
 }
 
 std::string Position(int row, int column) {

@@ -1,9 +1,0 @@
-#include "door/upper_case.h"
-
-std::string UpperCaseAnswer(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
