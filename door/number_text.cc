@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/number_prefix.h"
+
 std::string WholeNumberText(int64_t n) {
   std::string digits = std::to_string(n < 0 ? -static_cast<uint64_t>(n) : static_cast<uint64_t>(n));
   return (n < 0 ? "-" : " ") + digits;
@@ -84,33 +86,9 @@ float PercentageOf(int64_t count, int64_t total) {
 double AnswerValue(std::string_view answer) {
   std::size_t i = 0;
   while (i < answer.size() && answer[i] == ' ') ++i;
-  std::string number;
-  if (i < answer.size() && (answer[i] == '+' || answer[i] == '-')) number += answer[i++];
-  bool any_digit = false;
-  while (i < answer.size() && std::isdigit(static_cast<unsigned char>(answer[i]))) {
-    number += answer[i++];
-    any_digit = true;
-  }
-  if (i < answer.size() && answer[i] == '.') {
-    number += answer[i++];
-    while (i < answer.size() && std::isdigit(static_cast<unsigned char>(answer[i]))) {
-      number += answer[i++];
-      any_digit = true;
-    }
-  }
-  if (!any_digit) return 0.0;
-  if (i < answer.size() && std::string_view("EeDd").find(answer[i]) != std::string_view::npos) {
-    std::size_t j = i + 1;
-    std::string exponent = "e";
-    if (j < answer.size() && (answer[j] == '+' || answer[j] == '-')) exponent += answer[j++];
-    bool exponent_digit = false;
-    while (j < answer.size() && std::isdigit(static_cast<unsigned char>(answer[j]))) {
-      exponent += answer[j++];
-      exponent_digit = true;
-    }
-    if (exponent_digit) number += exponent;
-  }
-  const double value = std::strtod(number.c_str(), nullptr);
+  const NumberPrefix number = ReadNumberPrefix(answer, i);
+  if (number.clean.empty()) return 0.0;
+  const double value = std::strtod(number.clean.c_str(), nullptr);
   return std::isfinite(value) ? value : 0.0;
 }
 

@@ -7,10 +7,9 @@
 #include "dropfiles/caller_record.h"
 #include "kit/error.h"
 #include "platform/clock.h"
+#include "platform/number_prefix.h"
 
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Rounds to the nearest whole number, an exact half to the even neighbour.
 double RoundHalfEven(double v) { return std::nearbyint(v); }
@@ -32,30 +31,10 @@ std::string TwoDigits(int v) {
 double NumberValue(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  // Collect the number in a clean form, so the parse does not depend on the
-  // locale and never accepts forms a number parser would not (hex, "inf").
-  std::string clean;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    if (text[i] == '-') clean += '-';
-    ++i;
-  }
-  bool digits = false;
-  while (i < text.size() && IsDigit(text[i])) clean += text[i++], digits = true;
-  if (i < text.size() && text[i] == '.') {
-    clean += '.';
-    ++i;
-    while (i < text.size() && IsDigit(text[i])) clean += text[i++], digits = true;
-  }
-  if (!digits) return 0.0;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    size_t j = i + 1;
-    std::string exponent = "e";
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
-    if (j < text.size() && IsDigit(text[j])) {
-      while (j < text.size() && IsDigit(text[j])) exponent += text[j++];
-      clean += exponent;
-    }
-  }
+  // The number in a clean form, so the parse does not depend on the locale
+  // and never accepts forms a number parser would not (hex, "inf").
+  const std::string clean = ReadNumberPrefix(text, i).clean;
+  if (clean.empty()) return 0.0;
   double value = 0.0;
   const char* begin = clean.data();
   if (clean[0] == '-') ++begin;
