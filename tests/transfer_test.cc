@@ -2,12 +2,20 @@
 // zdown.bat running lrzsz's sz on the caller's line and the caller's side
 // receiving with rz, and Info-ZIP accepts the archive that arrives.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "platform/run_program.h"
 #include "support/feature_call.h"
@@ -19,6 +27,104 @@ bool Installed(const std::string& program) {
     if (access((dir + program).c_str(), X_OK) == 0) return true;
   }
   return false;
+}
+
+// Writes all of `bytes` to a non-blocking descriptor, unless told to stop.
+void WriteAllUnless(int fd, std::string_view bytes, const std::atomic<bool>& stop) {
+  while (!bytes.empty() && !stop) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 20);
+    } else {
+      return;
+    }
+  }
+}
+
+struct Received {
+  RunResult result;
+  std::string from_door;  // every byte the door sent while the receiver ran
+};
+
+// Runs the caller's receiver on a pty of its own and relays the line to it,
+// keeping what the door sends. rz reads the line ahead in blocks, so text the
+// door writes right after the transfer can vanish inside rz; a caller's
+// terminal program shows that text on its screen, and so must the test.
+Received ReceiveOverRelay(int line, const std::vector<std::string>& command,
+                          const std::string& directory) {
+  Received got;
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return got;
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);  // no echo of the door's bytes back to the door
+  tcsetattr(slave, TCSANOW, &raw);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  int stop_pipe[2];
+  if (pipe2(stop_pipe, O_CLOEXEC) != 0) {
+    close(master);
+    close(slave);
+    return got;
+  }
+  std::atomic<bool> stop{false};
+  std::thread relay([&] {
+    pollfd fds[3] = {{line, POLLIN, 0}, {master, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
+    char buffer[4096];
+    for (;;) {
+      if (poll(fds, 3, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[2].revents != 0) return;
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].revents == 0) continue;
+        ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          std::string_view bytes(buffer, static_cast<size_t>(n));
+          if (i == 0) got.from_door.append(bytes);
+          WriteAllUnless(i == 0 ? master : line, bytes, stop);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+          fds[i].fd = -1;  // that side is gone; poll no more on it
+        }
+      }
+    }
+  });
+
+  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  RunOptions options;
+  options.stdin_fd = slave;
+  options.stdout_fd = slave;
+  options.stderr_fd = null_fd;
+  options.directory = directory;
+  got.result = RunProgram(command, options);
+  close(null_fd);
+
+  stop = true;
+  ssize_t ignored = write(stop_pipe[1], "x", 1);
+  (void)ignored;
+  relay.join();
+  close(stop_pipe[0]);
+  close(stop_pipe[1]);
+  close(master);
+  close(slave);
+  return got;
+}
+
+// What follows the sender's last Zmodem header (its ZFIN: a hex header of
+// type 08 ending in CR LF) and the "OO" a sender may add: the door's own
+// text after the transfer, which the caller's terminal shows.
+std::string AfterTheTransfer(const std::string& from_door) {
+  size_t fin = from_door.rfind("**\x18" "B08");
+  if (fin == std::string::npos) return std::string();
+  size_t end = from_door.find('\r', fin);
+  if (end == std::string::npos) return std::string();
+  end += 1;
+  if (end < from_door.size() && (from_door[end] & 0x7F) == '\n') ++end;
+  if (from_door.compare(end, 2, "OO") == 0) end += 2;
+  return from_door.substr(end);
 }
 
 }  // namespace
@@ -40,20 +146,10 @@ TEST(TransferTest, CallerReceivesDataZipWithZmodem) {
   // The caller's side: rz on the line, in a folder of its own.
   const std::string inbox = door.Directory().Path() + "/caller-inbox";
   std::filesystem::create_directory(inbox);
-  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  RunOptions options;
-  options.stdin_fd = door.Call().CallerDescriptor();
-  options.stdout_fd = door.Call().CallerDescriptor();
-  options.stderr_fd = null_fd;
-  options.directory = inbox;
-  // rz reads the line as a terminal program does, blocking.
-  const int master = door.Call().CallerDescriptor();
-  const int flags = fcntl(master, F_GETFL);
-  fcntl(master, F_SETFL, flags & ~O_NONBLOCK);
-  const RunResult received = RunProgram({"timeout", "60", "rz", "-y"}, options);
-  fcntl(master, F_SETFL, flags);
-  close(null_fd);
-  EXPECT_TRUE(received.Succeeded()) << "rz ended " << received.exit_code;
+  const Received received =
+      ReceiveOverRelay(door.Call().CallerDescriptor(), {"timeout", "60", "rz", "-y"}, inbox);
+  door.Screen().Feed(AfterTheTransfer(received.from_door));
+  EXPECT_TRUE(received.result.Succeeded()) << "rz ended " << received.result.exit_code;
 
   ASSERT_TRUE(door.WaitRaw(" Download complete...", 15000)) << door.Screen().Text();
   ASSERT_TRUE(door.AtMenu());
