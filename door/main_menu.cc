@@ -34,12 +34,6 @@ const std::vector<MenuLetter> kMenuLetters = {
     {'G', InformationFiles}, {'U', Journal},              {'X', DownloadLibrary},
 };
 
-std::string TwoDigits(int n) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", n);
-  return text;
-}
-
 }  // namespace
 
 std::string MenuStatusText() {

@@ -21,11 +21,6 @@ int64_t CheckedWhole(double value, int64_t low, int64_t high) {
   return static_cast<int64_t>(r);
 }
 
-std::string TwoDigits(int v) {
-  std::string s = std::to_string(v);
-  return s.size() < 2 ? "0" + s : s;
-}
-
 }  // namespace
 
 double NumberValue(std::string_view text) {

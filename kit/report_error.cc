@@ -9,6 +9,7 @@
 #include "kit/local_screen.h"
 #include "kit/program_exit.h"
 #include "kit/screen_tools.h"
+#include "platform/clock.h"
 #include "platform/dos_name.h"
 
 namespace {
@@ -17,12 +18,6 @@ namespace {
 // of a positive number, and one blank after.
 std::string PrintedNumber(int n) {
   return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -static_cast<long>(n) : n) + " ";
-}
-
-std::string TwoDigits(int n) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d", n);
-  return buf;
 }
 
 bool IsReaderLocation(int lineNumber) {

@@ -24,12 +24,6 @@ namespace {
 // The exit status of a start-up that could not begin the call.
 constexpr int kStartUpFailed = 1;
 
-std::string TwoDigits(int n) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", n % 100);
-  return text;
-}
-
 // A line on the local screen only, in bright white.
 void LocalLine(int row, int column, const std::string& text) {
   Screen().SetTextAttribute(0x0f);
@@ -58,7 +52,7 @@ void SetUpLocalCall() {
   Caller.LocalDisplay = -1;
   Caller.LogonTime = TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
   Caller.LogonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
-  Caller.LastDateOn = TwoDigits(now.month) + TwoDigits(now.day) + TwoDigits(now.year);
+  Caller.LastDateOn = TwoDigits(now.month) + TwoDigits(now.day) + TwoDigits(now.year % 100);
   Caller.ConnectSpeed = "LOCAL";
   Caller.PortSpeed = "LOCAL";
   Caller.AnsiGraphics = -1;

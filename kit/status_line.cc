@@ -56,12 +56,6 @@ void FinishBar() {
   Screen().SetCursorVisible(true);
 }
 
-std::string TwoDigits(int n) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d", n % 100);
-  return buf;
-}
-
 // The times-on count as the status line shows it: with a thousands comma from
 // 1000 on, padded below 100, and a blank either side below 10.
 std::string FormatTimesOn(int count) {

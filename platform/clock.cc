@@ -87,3 +87,8 @@ void AdvanceFakeClock(int64_t ms) {
 void ClearFakeClock() { fake_active = false; }
 
 bool FakeClockActive() { return fake_active; }
+
+std::string TwoDigits(int n) {
+  std::string s = std::to_string(n);
+  return s.size() < 2 ? "0" + s : s;
+}

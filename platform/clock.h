@@ -3,6 +3,7 @@
 // that time limits, midnight and archive names can be checked without waiting.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 struct DateTime {
   int year = 1970;
@@ -17,6 +18,10 @@ struct DateTime {
 
 // Local time now (or the fake's time).
 DateTime Now();
+
+// A clock field as the texts write it: at least two digits, a leading zero
+// below ten ("09").
+std::string TwoDigits(int n);
 
 // Milliseconds on a monotonic scale, for waits and time-outs. With the fake
 // clock installed it is derived from the fake time.
