@@ -44,6 +44,20 @@ void WriteAllUnless(int fd, std::string_view bytes, const std::atomic<bool>& sto
   }
 }
 
+// What follows the sender's last Zmodem header (its ZFIN: a hex header of
+// type 08 ending in CR LF) and the "OO" a sender may add: the door's own
+// text after the transfer, which the caller's terminal shows.
+std::string AfterTheTransfer(const std::string& from_door) {
+  size_t fin = from_door.rfind("**\x18" "B08");
+  if (fin == std::string::npos) return std::string();
+  size_t end = from_door.find('\r', fin);
+  if (end == std::string::npos) return std::string();
+  end += 1;
+  if (end < from_door.size() && (from_door[end] & 0x7F) == '\n') ++end;
+  if (from_door.compare(end, 2, "OO") == 0) end += 2;
+  return from_door.substr(end);
+}
+
 struct Received {
   RunResult result;
   std::string from_door;  // every byte the door sent while the receiver ran
@@ -53,6 +67,9 @@ struct Received {
 // keeping what the door sends. rz reads the line ahead in blocks, so text the
 // door writes right after the transfer can vanish inside rz; a caller's
 // terminal program shows that text on its screen, and so must the test.
+// When the sender ends without its "OO", rz keeps sending ZFIN for half a
+// minute; once the door's own text follows the sender's ZFIN the session is
+// over, and those headers no longer reach the door as keys at its menu.
 Received ReceiveOverRelay(int line, const std::vector<std::string>& command,
                           const std::string& directory) {
   Received got;
@@ -84,8 +101,12 @@ Received ReceiveOverRelay(int line, const std::vector<std::string>& command,
         ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
         if (n > 0) {
           std::string_view bytes(buffer, static_cast<size_t>(n));
-          if (i == 0) got.from_door.append(bytes);
-          WriteAllUnless(i == 0 ? master : line, bytes, stop);
+          if (i == 0) {
+            got.from_door.append(bytes);
+            WriteAllUnless(master, bytes, stop);
+          } else if (AfterTheTransfer(got.from_door).empty()) {
+            WriteAllUnless(line, bytes, stop);
+          }
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
           fds[i].fd = -1;  // that side is gone; poll no more on it
         }
@@ -111,20 +132,6 @@ Received ReceiveOverRelay(int line, const std::vector<std::string>& command,
   close(master);
   close(slave);
   return got;
-}
-
-// What follows the sender's last Zmodem header (its ZFIN: a hex header of
-// type 08 ending in CR LF) and the "OO" a sender may add: the door's own
-// text after the transfer, which the caller's terminal shows.
-std::string AfterTheTransfer(const std::string& from_door) {
-  size_t fin = from_door.rfind("**\x18" "B08");
-  if (fin == std::string::npos) return std::string();
-  size_t end = from_door.find('\r', fin);
-  if (end == std::string::npos) return std::string();
-  end += 1;
-  if (end < from_door.size() && (from_door[end] & 0x7F) == '\n') ++end;
-  if (from_door.compare(end, 2, "OO") == 0) end += 2;
-  return from_door.substr(end);
 }
 
 }  // namespace
