@@ -12,17 +12,11 @@
 #include "kit/error.h"
 #include "platform/ascii_case.h"
 #include "platform/dos_name.h"
+#include "platform/line_reader.h"
 
 namespace {
 
 constexpr const char* kEnvironmentNames[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
-
-// One line of a text file whose lines end in CR LF (a lone LF is accepted).
-bool ReadLine(std::istream& in, std::string& line) {
-  if (!std::getline(in, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
 
 // GTUSER.BBS carries neither the port nor the node: the configuration does.
 constexpr int kGtUserType = 9;
@@ -61,7 +55,7 @@ void ReadDoorConfiguration() {
   if (!in) RaiseErrno(errno, 0, path);
   std::vector<std::string> lines(4);
   for (auto& line : lines)
-    if (!ReadLine(in, line)) RaiseError(err::kInputPastEnd, 0, path);
+    if (!ReadCrLfLine(in, line)) RaiseError(err::kInputPastEnd, 0, path);
   Call.DropFilePath = DropFilePathFrom(lines[0]);
   Call.SystemName = Trimmed(lines[1]);
   Call.SysopFirstName = Trimmed(lines[2]);
@@ -69,9 +63,9 @@ void ReadDoorConfiguration() {
   Call.SysopName = Call.SysopFirstName + " " + Call.SysopLastName;
   if (DropFileTypeFor(Call.DropFilePath) == kGtUserType) {
     std::string port, node;
-    if (ReadLine(in, port)) Caller.ComPort = AtLeastOne(port);
+    if (ReadCrLfLine(in, port)) Caller.ComPort = AtLeastOne(port);
     else Caller.ComPort = 1;
-    if (ReadLine(in, node)) Caller.NodeNumber = AtLeastOne(node);
+    if (ReadCrLfLine(in, node)) Caller.NodeNumber = AtLeastOne(node);
     else Caller.NodeNumber = 1;
   }
 }

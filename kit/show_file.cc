@@ -19,6 +19,7 @@
 #include "kit/status_line.h"
 #include "platform/ascii_case.h"
 #include "platform/dos_name.h"
+#include "platform/line_reader.h"
 
 namespace {
 
@@ -49,12 +50,6 @@ bool CallerAborts() {
   if (Caller.LocalMode || !Port()) return false;
   int c = Port()->ReadChar();
   return c == 'Q' || c == 'q' || c == 'X' || c == 'x' || c == ' ';
-}
-
-bool ReadLine(std::istream& in, std::string& line) {
-  if (!std::getline(in, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
 }
 
 void Send(std::string_view bytes) {
@@ -106,7 +101,7 @@ void ShowPagedFile(const std::string& raw_name, int, int) {
   bool moves_cursor = false;
   {
     std::ifstream first = OpenDisplayFile(name);
-    for (std::string line; !moves_cursor && ReadLine(first, line);) moves_cursor = MovesCursor(line);
+    for (std::string line; !moves_cursor && ReadCrLfLine(first, line);) moves_cursor = MovesCursor(line);
   }
 
   std::ifstream in = OpenDisplayFile(name);
@@ -114,7 +109,7 @@ void ShowPagedFile(const std::string& raw_name, int, int) {
   if (moves_cursor) {
     // Sent as one stream: the file places everything itself.
     int lines = 0;
-    while (ReadLine(in, line)) {
+    while (ReadCrLfLine(in, line)) {
       ++lines;
       if (Caller.LocalDisplay) Screen().Write(line);
       Send(line);
@@ -123,7 +118,7 @@ void ShowPagedFile(const std::string& raw_name, int, int) {
     Send(std::string_view("\0", 1));
     Output.CurrentRow = static_cast<int16_t>(lines < 1 ? 1 : lines > 23 ? 23 : lines);
   } else {
-    while (ReadLine(in, line)) {
+    while (ReadCrLfLine(in, line)) {
       if (Caller.LocalDisplay) {
         Screen().SetTextAttribute(0x0f);
         Screen().Write(line + "\r\n");

@@ -52,3 +52,9 @@ std::string LineReader::ReadLine() {
   }
   return line;
 }
+
+bool ReadCrLfLine(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}

@@ -4,6 +4,7 @@
 // bare CR also ends a line, and a DOS end-of-file mark (Ctrl-Z) ends the
 // file. The name is a DOS name, matched case-blind.
 #include <cstdio>
+#include <istream>
 #include <string>
 
 class LineReader {
@@ -25,3 +26,7 @@ class LineReader {
   std::FILE* file_ = nullptr;
   bool ended_ = false;
 };
+
+// One line of an open stream whose lines end in CR LF (a lone LF is
+// accepted), without its line end; false when no line is left.
+bool ReadCrLfLine(std::istream& in, std::string& line);

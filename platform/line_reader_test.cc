@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,4 +58,11 @@ TEST(LineReader, ReadingPastTheEndAndMissingFilesAreErrors) {
   } catch (const DoorError& e) {
     EXPECT_EQ(e.number(), err::kFileNotFound);
   }
+}
+
+TEST(ReadCrLfLine, TakesOffOneCarriageReturnBeforeTheLineFeed) {
+  std::istringstream in("one\r\ntwo\nthree\r\r\nlast\r");
+  std::vector<std::string> lines;
+  for (std::string line; ReadCrLfLine(in, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three\r", "last"}));
 }
