@@ -8,12 +8,12 @@
 #include "door/number_text.h"
 #include "door/print_text.h"
 #include "door/protocol_run.h"
-#include "platform/ascii_case.h"
 #include "dropfiles/caller_record.h"
 #include "kit/input.h"
 #include "kit/kit_state.h"
 #include "kit/output.h"
 #include "kit/show_file.h"
+#include "platform/ascii_case.h"
 
 namespace {
 

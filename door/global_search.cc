@@ -7,9 +7,9 @@
 #include "door/search_intro.h"
 #include "door/search_text.h"
 #include "door/show_record.h"
-#include "platform/ascii_case.h"
 #include "kit/kit_state.h"
 #include "kit/output.h"
+#include "platform/ascii_case.h"
 #include "records/record_file.h"
 
 void GlobalSearch() {

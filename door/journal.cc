@@ -6,11 +6,11 @@
 #include "door/journal_lines.h"
 #include "door/print_text.h"
 #include "door/screen_helpers.h"
-#include "platform/ascii_case.h"
 #include "kit/input.h"
 #include "kit/kit_state.h"
 #include "kit/output.h"
 #include "kit/show_file.h"
+#include "platform/ascii_case.h"
 #include "platform/line_reader.h"
 
 namespace {

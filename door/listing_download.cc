@@ -11,10 +11,10 @@
 #include "door/print_text.h"
 #include "door/protocol_run.h"
 #include "door/screen_helpers.h"
-#include "platform/ascii_case.h"
 #include "dropfiles/caller_record.h"
 #include "kit/kit_state.h"
 #include "kit/output.h"
+#include "platform/ascii_case.h"
 
 namespace {
 

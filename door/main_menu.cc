@@ -16,13 +16,13 @@
 
 #include "door/number_text.h"
 #include "door/screen_helpers.h"
-#include "platform/ascii_case.h"
 #include "dropfiles/caller_record.h"
 #include "kit/exit_door.h"
 #include "kit/input.h"
 #include "kit/kit_state.h"
 #include "kit/output.h"
 #include "kit/show_file.h"
+#include "platform/ascii_case.h"
 #include "platform/clock.h"
 
 namespace {

@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include "platform/ascii_case.h"
 #include "dropfiles/caller_record.h"
 #include "kit/kit_clock.h"
 #include "kit/line_program.h"
 #include "kit/local_screen.h"
 #include "kit/remote.h"
 #include "kit/sysop_terminal.h"
+#include "platform/ascii_case.h"
 #include "platform/dos_name.h"
 
 namespace {

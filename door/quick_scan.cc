@@ -6,10 +6,10 @@
 #include "door/print_text.h"
 #include "door/quickscan_line.h"
 #include "door/screen_helpers.h"
-#include "platform/ascii_case.h"
 #include "kit/input.h"
 #include "kit/kit_state.h"
 #include "kit/output.h"
+#include "platform/ascii_case.h"
 #include "records/record_file.h"
 
 namespace {

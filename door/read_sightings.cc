@@ -8,10 +8,10 @@
 #include "door/print_text.h"
 #include "door/screen_helpers.h"
 #include "door/show_record.h"
-#include "platform/ascii_case.h"
 #include "kit/input.h"
 #include "kit/kit_state.h"
 #include "kit/output.h"
+#include "platform/ascii_case.h"
 #include "records/record_file.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "door/print_text.h"
 #include "door/screen_helpers.h"
-#include "platform/ascii_case.h"
 #include "kit/kit_state.h"
 #include "kit/output.h"
+#include "platform/ascii_case.h"
 
 namespace {
 
