@@ -85,6 +85,14 @@ class EditorTest : public ::testing::Test {
   PipedResult Run(const std::vector<std::string>& typed, const std::string& word = "EDITOR") {
     return RunPiped({ZARKANE_PATH, word}, dir_.path(), Lines(typed));
   }
+  // The editor run by the sysop at a terminal, no caller's line.
+  CallOptions OnATerminal() const {
+    CallOptions options;
+    options.args = {"EDITOR"};
+    options.directory = dir_.path();
+    options.line = CallerLine::kNone;
+    return options;
+  }
   void Database(const std::vector<int>& numbers) { WriteWholeFile(dir_.File("UFO.DAT"), RecordsOf(numbers)); }
   std::string DatabaseNow() const { return ReadWholeFile(dir_.File("UFO.DAT")); }
   std::vector<std::string> Entries() const {
@@ -257,11 +265,7 @@ TEST_F(EditorTest, ATerminalGetsColoursClearingAndPcGlyphs) {
   SightingRecord r = Numbered(1);
   r.Set(Field::Shape, "caf\x82 \x1b[2J");  // a PC byte and a stray ESC from some other system
   WriteWholeFile(dir_.File("UFO.DAT"), Bytes(r));
-  CallOptions options;
-  options.args = {"EDITOR"};
-  options.directory = dir_.path();
-  options.line = CallerLine::kNone;
-  CallHarness call(options);
+  CallHarness call(OnATerminal());
   ASSERT_TRUE(call.Started()) << call.StartError();
   ASSERT_TRUE(call.WaitSysop("[5] Quit")) << call.Sysop().Text();
   EXPECT_EQ(call.Sysop().Row(1), "[1] Add New UFO Sighting");
@@ -289,11 +293,7 @@ TEST_F(EditorTest, ATerminalGetsColoursClearingAndPcGlyphs) {
 
 TEST_F(EditorTest, EachScreenHasItsOwnColourAndTheMenuGetsCyanBack) {
   Database(Range(1, 1));
-  CallOptions options;
-  options.args = {"EDITOR"};
-  options.directory = dir_.path();
-  options.line = CallerLine::kNone;
-  CallHarness call(options);
+  CallHarness call(OnATerminal());
   ASSERT_TRUE(call.Started()) << call.StartError();
   ASSERT_TRUE(call.WaitSysop("[5] Quit")) << call.Sysop().Text();
   const std::string ten_fields = "a\rb\rc\rd\re\rf\rg\rh\ri\rj\r";
