@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -154,6 +155,9 @@ TEST_F(FossilPortTest, OpenThroughTheKitUsesStandardInputAndOutput) {
   // In a child, so that the test's own standard descriptors stay as they are.
   int master, slave;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  // The child ends through exit(), which flushes its copy of our stdio
+  // buffers onto the line: nothing of the test runner's may be pending.
+  fflush(nullptr);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -171,17 +175,26 @@ TEST_F(FossilPortTest, OpenThroughTheKitUsesStandardInputAndOutput) {
     Port()->SendString("ok");
     std::exit(0);  // the exit handler puts the line back
   }
+  // Everything the child wrote, read until it has ended and the line is
+  // drained, however long a loaded machine takes.
   std::string got;
-  for (int i = 0; i < 20 && got.size() < 9; ++i) {
+  int status = 0;
+  bool ended = false;
+  for (;;) {
     pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 100) == 1) {
+    if (poll(&p, 1, 100) == 1 && (p.revents & POLLIN)) {
       char buffer[64];
       ssize_t n = read(master, buffer, sizeof buffer);
-      if (n > 0) got.append(buffer, static_cast<size_t>(n));
+      if (n > 0) {
+        got.append(buffer, static_cast<size_t>(n));
+        continue;
+      }
     }
+    if (ended) break;
+    pid_t reaped = waitpid(child, &status, WNOHANG);
+    ASSERT_NE(reaped, -1);
+    ended = reaped == child;
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(got, "fossil ok");
   termios back{};
