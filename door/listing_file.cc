@@ -6,7 +6,7 @@
 
 #include "door/current_record.h"
 #include "door/listing_block.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/zip_archive.h"
 #include "records/record_file.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "door/listing_block.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/scratch_dir.h"
 #include "platform/zip_archive.h"
 

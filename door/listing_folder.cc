@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "kit/error.h"
+#include "platform/error.h"
 
 namespace {
 

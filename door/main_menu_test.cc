@@ -6,7 +6,7 @@
 #include "door/title_screen.h"
 #include "dropfiles/caller_record.h"
 #include "kit/call_test_setup.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "kit/input_wait.h"
 #include "kit/kit_state.h"
 #include "kit/program_exit.h"

@@ -1,7 +1,7 @@
 #include "door/screen_helpers.h"
 
 #include "dropfiles/caller_record.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "kit/input.h"
 #include "kit/output.h"
 

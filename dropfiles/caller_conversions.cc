@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "dropfiles/caller_record.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/clock.h"
 #include "platform/number_prefix.h"
 

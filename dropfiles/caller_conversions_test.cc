@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dropfiles/caller_record.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/ascii_case.h"
 #include "platform/clock.h"
 

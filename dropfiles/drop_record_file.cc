@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "kit/error.h"
+#include "platform/error.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "dropfiles/caller_conversions.h"
-#include "kit/error.h"
+#include "platform/error.h"
 
 namespace {
 

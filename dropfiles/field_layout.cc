@@ -1,7 +1,7 @@
 #include "dropfiles/field_layout.h"
 
 #include "dropfiles/caller_conversions.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/ascii_case.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "dropfiles/drop_record_file.h"
 #include "dropfiles/drop_text_file.h"
 #include "dropfiles/field_layout.h"
-#include "kit/error.h"
+#include "platform/error.h"
 
 namespace {
 

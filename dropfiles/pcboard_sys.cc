@@ -4,7 +4,7 @@
 #include "dropfiles/drop_kinds.h"
 #include "dropfiles/drop_path.h"
 #include "dropfiles/drop_record_file.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "kit/program_exit.h"
 
 void ReadPcBoardSys(const std::string& path) {

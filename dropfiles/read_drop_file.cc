@@ -6,7 +6,7 @@
 #include "dropfiles/drop_notice.h"
 #include "dropfiles/drop_path.h"
 #include "kit/call_state.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/ascii_case.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/number_prefix.h"
 
 int16_t CheckedInteger(double value, const std::string& what) {

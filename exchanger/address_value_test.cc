@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/error.h"
+#include "platform/error.h"
 
 namespace {
 

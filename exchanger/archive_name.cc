@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/dos_name.h"
 
 namespace {

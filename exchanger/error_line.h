@@ -3,7 +3,7 @@
 // standard texts of the file layer.
 #include <string>
 
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/zip_archive.h"
 
 // The text of an error number as the exchanger words it ("Input past end of

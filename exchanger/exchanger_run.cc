@@ -10,7 +10,7 @@
 #include "exchanger/netmail.h"
 #include "exchanger/outbound.h"
 #include "exchanger/toss.h"
-#include "kit/error.h"
+#include "platform/error.h"
 
 void RunExchangeSteps() {
   ClearConsole();

@@ -11,7 +11,7 @@
 #include "exchanger/console.h"
 #include "exchanger/exchange_state.h"
 #include "exchanger/toss.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/clock.h"
 #include "platform/scratch_dir.h"
 #include "platform/zip_archive.h"

@@ -1,7 +1,7 @@
 #include "exchanger/mail_config.h"
 
 #include "exchanger/text_file.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/dos_name.h"
 
 namespace {

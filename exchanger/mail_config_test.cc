@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "exchanger/node_list.h"
-#include "kit/error.h"
+#include "platform/error.h"
 
 namespace {
 

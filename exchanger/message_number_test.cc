@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "exchanger/console.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/scratch_dir.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "exchanger/address_value.h"
-#include "kit/error.h"
+#include "platform/error.h"
 
 namespace {
 

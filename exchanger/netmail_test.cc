@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/scratch_dir.h"
 
 namespace {

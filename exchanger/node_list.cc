@@ -1,7 +1,7 @@
 #include "exchanger/node_list.h"
 
 #include "exchanger/text_file.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/dos_name.h"
 
 NodeList ParseNodeList(const std::string& text) {

@@ -12,7 +12,7 @@
 #include "exchanger/netmail.h"
 #include "exchanger/node_list.h"
 #include "exchanger/seen_by.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/dos_name.h"
 #include "platform/zip_archive.h"
 #include "records/records_lock.h"

@@ -1,7 +1,7 @@
 #include "exchanger/seen_by.h"
 
 #include "exchanger/text_file.h"
-#include "kit/error.h"
+#include "platform/error.h"
 
 void AppendSeenBy(const std::string& path, const ExchangerConfig& config) {
   AppendTextLines(path, {config.ownZone, config.ownNet, config.ownNode, config.ownPoint});

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "kit/error.h"
+#include "platform/error.h"
 
 namespace {
 

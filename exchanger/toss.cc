@@ -16,7 +16,7 @@
 #include "exchanger/node_list.h"
 #include "exchanger/outbound.h"
 #include "exchanger/seen_by.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/dos_name.h"
 #include "platform/zip_archive.h"
 #include "records/record_file.h"

@@ -9,7 +9,7 @@
 #include "dropfiles/read_drop_file.h"
 #include "kit/call_state.h"
 #include "kit/command_line.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/ascii_case.h"
 #include "platform/dos_name.h"
 #include "platform/line_reader.h"

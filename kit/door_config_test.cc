@@ -7,7 +7,7 @@
 
 #include "dropfiles/caller_record.h"
 #include "kit/call_state.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/scratch_dir.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/clock.h"
 
 // Never returns: ends through EndProgram, so tests see ProgramEnded.

@@ -9,7 +9,7 @@
 #include "dropfiles/caller_record.h"
 #include "kit/carrier_watch.h"
 #include "kit/door_config.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "kit/input.h"
 #include "kit/kit_state.h"
 #include "kit/local_keys.h"

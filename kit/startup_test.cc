@@ -4,7 +4,7 @@
 
 #include "dropfiles/caller_record.h"
 #include "kit/call_state.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "kit/call_test_setup.h"
 #include "kit/local_screen.h"
 #include "kit/program_exit.h"

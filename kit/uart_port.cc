@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/error.h"
+#include "platform/error.h"
 #include "kit/tty_mode.h"
 
 namespace {

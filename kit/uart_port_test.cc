@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/carrier_watch.h"
-#include "kit/error.h"
+#include "platform/error.h"
 #include "kit/remote.h"
 
 namespace {

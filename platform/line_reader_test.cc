@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/scratch_dir.h"
 
 namespace {

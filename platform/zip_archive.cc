@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/clock.h"
 #include "platform/dos_name.h"
 

@@ -26,7 +26,7 @@ class ZipError : public std::runtime_error {
       : std::runtime_error(message), kind_(kind), os_errno_(os_errno) {}
   ZipErrorKind kind() const { return kind_; }
   int os_errno() const { return os_errno_; }
-  // The run-time error number (kit/error.h) this failure is reported as.
+  // The run-time error number (platform/error.h) this failure is reported as.
   int error_number() const;
 
  private:

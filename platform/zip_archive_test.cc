@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/clock.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/dos_name.h"
 #include "records/record_file.h"
 #include "records/record_io.h"

@@ -3,7 +3,7 @@
 // numbered from 1. Every use opens the file for one job and closes it.
 // A `path` is a DOS name, matched case-blind (platform/dos_name.h); a missing
 // file is created empty under its upper-case name. Failures throw DoorError
-// (see kit/error.h). Every writer takes the records lock (records_lock.h),
+// (see platform/error.h). Every writer takes the records lock (records_lock.h),
 // which nests, so they may also be called while holding it.
 #include <cstdint>
 #include <functional>

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/scratch_dir.h"
 #include "records/record_delete.h"
 

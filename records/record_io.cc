@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "kit/error.h"
+#include "platform/error.h"
 #include "records/sighting_record.h"
 
 RecordFd::~RecordFd() {

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "kit/error.h"
+#include "platform/error.h"
 #include "platform/dos_name.h"
 
 namespace {

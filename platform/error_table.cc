@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "kit/error.h"
+#include "platform/error.h"
 
 namespace {
 

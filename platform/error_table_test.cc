@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/error.h"
+#include "platform/error.h"
 
 TEST(ErrorTable, EveryNumberHasItsText) {
   struct Case { int number; const char* text; } cases[] = {
