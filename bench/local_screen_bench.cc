@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "kit/local_screen.h"
-#include "kit/sysop_terminal.h"
-#include "kit/test_pty.h"
+#include "kit/screen/local_screen.h"
+#include "kit/screen/sysop_terminal.h"
+#include "testsupport/test_pty.h"
 
 namespace {
 

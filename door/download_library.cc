@@ -9,10 +9,12 @@
 #include "door/print_text.h"
 #include "door/protocol_run.h"
 #include "dropfiles/caller_record.h"
-#include "kit/input.h"
-#include "kit/kit_state.h"
-#include "kit/output.h"
-#include "kit/show_file.h"
+#include "kit/input/file_checks.h"
+#include "kit/input/input.h"
+#include "kit/input/press_enter.h"
+#include "kit/output/clear_screen.h"
+#include "kit/output/new_lines.h"
+#include "kit/state/kit_state.h"
 #include "platform/ascii_case.h"
 
 namespace {

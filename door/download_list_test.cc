@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 TEST(DownloadList, PairsOfLinesInFileOrder) {
   ScratchDir dir;

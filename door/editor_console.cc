@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "door/console_number.h"
-#include "kit/cp437.h"
+#include "kit/screen/cp437.h"
 
 namespace {
 

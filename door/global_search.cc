@@ -7,8 +7,8 @@
 #include "door/search_intro.h"
 #include "door/search_text.h"
 #include "door/show_record.h"
-#include "kit/kit_state.h"
-#include "kit/output.h"
+#include "kit/output/show_text.h"
+#include "kit/state/kit_state.h"
 #include "platform/ascii_case.h"
 #include "records/record_file.h"
 

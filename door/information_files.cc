@@ -7,10 +7,11 @@
 #include "door/print_text.h"
 #include "door/screen_helpers.h"
 #include "dropfiles/caller_record.h"
-#include "kit/input.h"
-#include "kit/kit_state.h"
-#include "kit/output.h"
-#include "kit/show_file.h"
+#include "kit/input/press_enter.h"
+#include "kit/input/show_file.h"
+#include "kit/output/clear_screen.h"
+#include "kit/output/new_lines.h"
+#include "kit/state/kit_state.h"
 
 namespace {
 

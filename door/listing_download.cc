@@ -12,8 +12,10 @@
 #include "door/protocol_run.h"
 #include "door/screen_helpers.h"
 #include "dropfiles/caller_record.h"
-#include "kit/kit_state.h"
-#include "kit/output.h"
+#include "kit/output/clear_screen.h"
+#include "kit/output/new_lines.h"
+#include "kit/output/show_text.h"
+#include "kit/state/kit_state.h"
 #include "platform/ascii_case.h"
 
 namespace {

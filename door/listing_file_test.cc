@@ -7,8 +7,8 @@
 
 #include "door/listing_block.h"
 #include "platform/error.h"
-#include "platform/scratch_dir.h"
 #include "platform/zip_archive.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 TEST(ListingFolder, EachNodeItsOwnFolder) {
   ScratchDir dir;

@@ -5,11 +5,11 @@
 #include "door/screen_helpers.h"
 #include "door/title_screen.h"
 #include "dropfiles/caller_record.h"
-#include "kit/call_test_setup.h"
+#include "kit/input/input_wait.h"
+#include "kit/output/program_exit.h"
+#include "kit/state/kit_state.h"
 #include "platform/error.h"
-#include "kit/input_wait.h"
-#include "kit/kit_state.h"
-#include "kit/program_exit.h"
+#include "testsupport/call_test_setup.h"
 
 namespace {
 

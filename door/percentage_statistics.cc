@@ -5,8 +5,8 @@
 #include "door/number_text.h"
 #include "door/print_text.h"
 #include "door/search_intro.h"
-#include "kit/input.h"
-#include "kit/output.h"
+#include "kit/input/press_enter.h"
+#include "kit/output/new_lines.h"
 
 void PercentageStatistics() {
   const std::string word = AskSearchWord(SearchKind::kStatistics);

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include "dropfiles/caller_record.h"
-#include "kit/kit_clock.h"
-#include "kit/line_program.h"
-#include "kit/local_screen.h"
-#include "kit/remote.h"
-#include "kit/sysop_terminal.h"
+#include "kit/line/line_program.h"
+#include "kit/line/remote.h"
+#include "kit/output/kit_clock.h"
+#include "kit/screen/local_screen.h"
+#include "kit/screen/sysop_terminal.h"
 #include "platform/ascii_case.h"
 #include "platform/dos_name.h"
 

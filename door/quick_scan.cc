@@ -6,9 +6,10 @@
 #include "door/print_text.h"
 #include "door/quickscan_line.h"
 #include "door/screen_helpers.h"
-#include "kit/input.h"
-#include "kit/kit_state.h"
-#include "kit/output.h"
+#include "kit/input/press_enter.h"
+#include "kit/output/clear_screen.h"
+#include "kit/output/new_lines.h"
+#include "kit/state/kit_state.h"
 #include "platform/ascii_case.h"
 #include "records/record_file.h"
 

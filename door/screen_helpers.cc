@@ -1,9 +1,9 @@
 #include "door/screen_helpers.h"
 
 #include "dropfiles/caller_record.h"
+#include "kit/input/input.h"
+#include "kit/output/show_text.h"
 #include "platform/error.h"
-#include "kit/input.h"
-#include "kit/output.h"
 
 std::string LineText;
 bool StayOnLine = false;

@@ -5,8 +5,9 @@
 
 #include "door/print_text.h"
 #include "door/screen_helpers.h"
-#include "kit/kit_state.h"
-#include "kit/output.h"
+#include "kit/output/clear_screen.h"
+#include "kit/output/new_lines.h"
+#include "kit/state/kit_state.h"
 #include "platform/ascii_case.h"
 
 namespace {

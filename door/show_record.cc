@@ -6,8 +6,9 @@
 
 #include "door/current_record.h"
 #include "door/record_text.h"
-#include "kit/output.h"
-#include "kit/screen_tools.h"
+#include "kit/output/clear_screen.h"
+#include "kit/output/draw_box.h"
+#include "kit/output/show_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/current_record.h"
-#include "kit/kit_test_fixture.h"
+#include "testsupport/kit_test_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "door/command_line.h"
 #include "door/door_entry.h"
 #include "door/record_editor.h"
-#include "kit/report_error.h"
+#include "kit/output/report_error.h"
 #include "platform/standard_descriptors.h"
 
 int main(int argc, char** argv) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "dropfiles/drop_test_support.h"
 #include "dropfiles/read_drop_file.h"
 #include "dropfiles/write_drop_file.h"
+#include "testsupport/drop_test_support.h"
 
 using namespace droptest;
 

@@ -1,6 +1,6 @@
 #include "dropfiles/drop_notice.h"
 
-#include "kit/local_screen.h"
+#include "kit/screen/local_screen.h"
 #include "platform/clock.h"
 
 void ShowDropFileNotice(std::string_view text) {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dropfiles/drop_path.h"
-#include "dropfiles/drop_test_support.h"
+#include "testsupport/drop_test_support.h"
 
 using namespace droptest;
 

@@ -4,8 +4,8 @@
 #include "dropfiles/drop_kinds.h"
 #include "dropfiles/drop_path.h"
 #include "dropfiles/drop_record_file.h"
+#include "kit/output/program_exit.h"
 #include "platform/error.h"
-#include "kit/program_exit.h"
 
 void ReadPcBoardSys(const std::string& path) {
   std::string file = ExistingDropFile(path, drop_location::kPcBoardSys);

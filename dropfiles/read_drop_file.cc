@@ -5,9 +5,9 @@
 #include "dropfiles/drop_kinds.h"
 #include "dropfiles/drop_notice.h"
 #include "dropfiles/drop_path.h"
-#include "kit/call_state.h"
-#include "platform/error.h"
+#include "kit/state/call_state.h"
 #include "platform/ascii_case.h"
+#include "platform/error.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <random>
 
-#include "dropfiles/drop_test_support.h"
 #include "dropfiles/read_drop_file.h"
-#include "kit/report_error.h"
+#include "kit/output/report_error.h"
+#include "testsupport/drop_test_support.h"
 
 using namespace droptest;
 

@@ -4,7 +4,7 @@
 #include "dropfiles/drop_path.h"
 #include "dropfiles/drop_text_file.h"
 #include "dropfiles/field_layout.h"
-#include "kit/call_state.h"
+#include "kit/state/call_state.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "dropfiles/drop_path.h"
 #include "dropfiles/drop_record_file.h"
 #include "dropfiles/field_layout.h"
+#include "kit/output/program_exit.h"
 #include "platform/error.h"
-#include "kit/program_exit.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "dropfiles/caller_record.h"
 #include "dropfiles/drop_kinds.h"
-#include "kit/call_state.h"
+#include "kit/state/call_state.h"
 
 namespace {
 

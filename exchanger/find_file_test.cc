@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "platform/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "exchanger/console.h"
 #include "platform/error.h"
-#include "platform/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 

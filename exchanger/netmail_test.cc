@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/error.h"
-#include "platform/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 

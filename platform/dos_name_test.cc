@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 TEST(DosName, EverySpellingReachesTheOneExistingFile) {
   ScratchDir dir;

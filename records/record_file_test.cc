@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
-#include "platform/scratch_dir.h"
 #include "records/record_delete.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scratch_dir.h"
 #include "records/record_file.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/cp437.h"
+#include "kit/screen/cp437.h"
 #include "support/call_harness.h"
 
 namespace {

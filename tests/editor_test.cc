@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scratch_dir.h"
 #include "records/sighting_record.h"
 #include "support/call_harness.h"
 #include "support/piped_run.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 

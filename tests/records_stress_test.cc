@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scratch_dir.h"
 #include "records/record_file.h"
 #include "records/sighting_record.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "door/download_list.h"
 #include "door/journal_lines.h"
-#include "kit/local_screen.h"
+#include "kit/screen/local_screen.h"
 #include "platform/line_reader.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <random>
 #include <string>
 
-#include "kit/cp437.h"
-#include "kit/local_screen.h"
-#include "kit/sysop_terminal.h"
-#include "kit/test_pty.h"
+#include "kit/screen/cp437.h"
+#include "kit/screen/local_screen.h"
+#include "kit/screen/sysop_terminal.h"
 #include "support/virtual_terminal.h"
+#include "testsupport/test_pty.h"
 
 namespace {
 

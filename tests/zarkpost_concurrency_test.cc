@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/scratch_dir.h"
 #include "records/record_file.h"
 #include "support/exchanger_network.h"
+#include "testsupport/scratch_dir.h"
 
 namespace fs = std::filesystem;
 

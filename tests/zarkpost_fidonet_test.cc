@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "platform/run_program.h"
-#include "platform/scratch_dir.h"
 #include "records/record_file.h"
 #include "support/exchanger_network.h"
+#include "testsupport/scratch_dir.h"
 
 namespace fs = std::filesystem;
 

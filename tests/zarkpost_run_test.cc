@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/scratch_dir.h"
 #include "platform/zip_archive.h"
 #include "records/record_file.h"
 #include "support/exchanger_network.h"
+#include "testsupport/scratch_dir.h"
 
 namespace fs = std::filesystem;
 

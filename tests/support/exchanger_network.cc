@@ -7,9 +7,9 @@
 #include <set>
 #include <stdexcept>
 
-#include "platform/scratch_dir.h"
 #include "platform/zip_archive.h"
 #include "support/piped_run.h"
+#include "testsupport/scratch_dir.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "platform/run_program.h"
-#include "platform/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 PipedResult RunPiped(const std::vector<std::string>& argv, const std::string& directory,
                      const std::string& input) {

@@ -2,7 +2,7 @@
 
 #include <vterm.h>
 
-#include "kit/cp437.h"
+#include "kit/screen/cp437.h"
 
 namespace {
 

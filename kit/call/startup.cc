@@ -1,0 +1,116 @@
+#include "kit/call/startup.h"
+
+#include <cstdio>
+
+#include "dropfiles/caller_record.h"
+#include "dropfiles/read_drop_file.h"
+#include "kit/input/port_refresh.h"
+#include "kit/line/carrier_watch.h"
+#include "kit/line/remote.h"
+#include "kit/output/kit_clock.h"
+#include "kit/output/program_exit.h"
+#include "kit/output/status_line.h"
+#include "kit/screen/attribute.h"
+#include "kit/screen/big_text.h"
+#include "kit/screen/local_screen.h"
+#include "kit/state/call_state.h"
+#include "kit/state/command_line.h"
+#include "kit/state/door_config.h"
+#include "kit/state/kit_state.h"
+#include "platform/clock.h"
+
+namespace {
+
+// The exit status of a start-up that could not begin the call.
+constexpr int kStartUpFailed = 1;
+
+// A line on the local screen only, in bright white.
+void LocalLine(int row, int column, const std::string& text) {
+  Screen().SetTextAttribute(0x0f);
+  if (row > 0) Screen().SetCursor(row, column);
+  Screen().Write(text);
+  Screen().NewLine();
+}
+
+void ErrorBanner() {
+  Screen().ClearAll(0x07);
+  BigText("ERROR!", "#", 8, 20, MakeAttribute(31, 4));
+}
+
+}  // namespace
+
+void SetUpLocalCall() {
+  DateTime now = Now();
+  Caller.UserName = "SysOp";
+  Caller.FirstName = "SysOp";
+  Caller.TimeLeftMinutes = 999;
+  Caller.TimesOn = 1;
+  Call.SystemName = "Local";
+  Caller.ComPort = 1;
+  Caller.NodeNumber = 1;
+  Caller.LocalMode = 1;
+  Caller.LocalDisplay = -1;
+  Caller.LogonTime = TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+  Caller.LogonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  Caller.LastDateOn = TwoDigits(now.month) + TwoDigits(now.day) + TwoDigits(now.year % 100);
+  Caller.ConnectSpeed = "LOCAL";
+  Caller.PortSpeed = "LOCAL";
+  Caller.AnsiGraphics = -1;
+  Caller.ColourAllowed = -1;
+}
+
+void NoConfigurationFile() {
+  ErrorBanner();
+  LocalLine(20, 20, "No Configuration file has been specified!");
+  Screen().Present();
+  WaitSeconds(3);
+  EndProgram(kStartUpFailed);
+}
+
+void UnknownDropFile() {
+  Screen().NewLine();
+  LocalLine(0, 0, "Configuration error!  You must specify the path to one of the following:");
+  LocalLine(0, 0, "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
+  LocalLine(0, 0, "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS");
+  Screen().Present();
+  WaitSeconds(3);
+  EndProgram(kStartUpFailed);
+}
+
+void StartUp(const std::string& commandLine) {
+  DateTime now = Now();
+  Caller.SysopTimeAdjust = 0;
+  Status.DoorStartMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  Call.LastActivity = ClockSeconds();
+  Output.CurrentRow = 1;
+  Output.CurrentColumn = 1;
+  Caller.LocalDisplay = -1;
+
+  ReadCommandLine(commandLine);
+  if (LocalCommandLine()) {
+    SetUpLocalCall();
+  } else {
+    if (Trimmed(Call.ConfigPath).empty()) NoConfigurationFile();
+    ReadDoorConfiguration();
+    if (DropFileTypeFor(Call.DropFilePath) == 0) UnknownDropFile();
+    ReadDropFile(Call.DropFilePath);
+  }
+
+  if (Caller.FirstName.empty()) {
+    size_t blank = Caller.UserName.find(' ');
+    Caller.FirstName = blank == std::string::npos ? Caller.UserName : Caller.UserName.substr(0, blank);
+  }
+  Caller.LocalMode = Caller.ConnectSpeed == "LOCAL" ? 1 : 0;
+
+  DrawStatusLine();
+  Output.CurrentRow = static_cast<int16_t>(Screen().CursorRow() > 23 ? 23 : Screen().CursorRow());
+  Output.CurrentColumn = static_cast<int16_t>(Screen().CursorColumn());
+
+  // A hang-up or the BBS's SIGTERM ends a local call cleanly too.
+  InstallCarrierSignals();
+  if (Caller.LocalMode != 1) {
+    int answer = OpenCallersPort();
+    if (Call.FossilMode && answer != kFossilSignature) FossilNotInitialized();
+  }
+  ArmCarrierWatch();
+}

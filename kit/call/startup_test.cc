@@ -1,0 +1,108 @@
+#include "kit/call/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "dropfiles/caller_record.h"
+#include "kit/line/remote.h"
+#include "kit/output/program_exit.h"
+#include "kit/screen/local_screen.h"
+#include "kit/state/call_state.h"
+#include "platform/error.h"
+#include "testsupport/call_test_setup.h"
+
+namespace {
+
+bool ScreenShows(const std::string& text) {
+  for (int r = 1; r <= 25; ++r)
+    if (LocalRow(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+class StartUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetUpTestCall();
+    InstallPort(nullptr);
+    ResetCallerRecord();
+  }
+  void TearDown() override { TearDownTestCall(); }
+  void Write(const std::string& name, const std::string& text) { dir_.Write(name, text); }
+  // Runs StartUp; returns the exit status when it ended the program, else -1.
+  int Run(const std::string& line) {
+    try {
+      StartUp(line);
+      return -1;
+    } catch (const ProgramEnded& ended) {
+      return ended.status;
+    }
+  }
+  ScratchDoorDirectory dir_;
+};
+
+TEST_F(StartUpTest, LocalAloneReadsNoFile) {
+  EXPECT_EQ(Run("LOCAL"), -1);
+  EXPECT_EQ(Caller.UserName, "SysOp");
+  EXPECT_EQ(Caller.FirstName, "SysOp");
+  EXPECT_EQ(Caller.TimeLeftMinutes, 999);
+  EXPECT_EQ(Caller.LocalMode, 1);
+  EXPECT_EQ(Caller.AnsiGraphics, -1);
+  EXPECT_EQ(Caller.ConnectSpeed, "LOCAL");
+  EXPECT_EQ(Call.SystemName, "Local");
+  EXPECT_EQ(Caller.LogonTime, "10:00");
+  EXPECT_EQ(Caller.LastDateOn, "122226");
+  EXPECT_EQ(Port(), nullptr);
+  // The status line is up.
+  EXPECT_NE(LocalRow(24).find("SysOp"), std::string::npos);
+}
+
+TEST_F(StartUpTest, EmptyCommandLineShowsTheErrorBanner) {
+  EXPECT_EQ(Run(""), 1);
+  EXPECT_NE(LocalRow(20).find("No Configuration file has been specified!"), std::string::npos);
+  EXPECT_EQ(LocalRow(20).find("No"), 19u);
+  // "ERROR!" in big letters of "#" from row 8, column 20.
+  int hashes = 0;
+  for (int r = 8; r <= 15; ++r)
+    for (int c = 20; c <= 80; ++c) hashes += Screen().GetCell(r, c).ch == '#';
+  EXPECT_GT(hashes, 40);
+  EXPECT_EQ(Screen().GetCell(8, 19).ch, ' ');
+}
+
+TEST_F(StartUpTest, UnknownDropFileNameIsAConfigurationError) {
+  Write("DOOR.CFG", "CHAIN.TXT\r\nBBS\r\nSam\r\nSysop\r\n");
+  EXPECT_EQ(Run("DOOR.CFG"), 1);
+  EXPECT_TRUE(ScreenShows("Configuration error!  You must specify the path to one of the following:"));
+  EXPECT_TRUE(ScreenShows("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"));
+  EXPECT_TRUE(ScreenShows("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"));
+}
+
+TEST_F(StartUpTest, MissingConfigurationFileIsADoorError) {
+  EXPECT_THROW(Run("NOSUCH.CFG /FD"), DoorError);
+}
+
+TEST_F(StartUpTest, LowerCaseDoorSysPathIsAccepted) {
+  // A drop file for a local logon: no port is opened.
+  std::string door_sys = "COM0:\r\n0\r\n8\r\n3\r\n0\r\nY\r\nN\r\nN\r\nN\r\nJO CALLER\r\nRoswell\r\n";
+  for (int i = 12; i <= 52; ++i) door_sys += (i == 19 ? "45" : i == 15 ? "20" : "") + std::string("\r\n");
+  Write("DOOR.SYS", door_sys);
+  Write("door.cfg", "door.sys\r\nThe Test BBS\r\nSam\r\nSysop\r\n");
+  EXPECT_EQ(Run("door.cfg"), -1);
+  EXPECT_EQ(Caller.DropFileType, 3);
+  EXPECT_EQ(Caller.UserName, "JO CALLER");
+  EXPECT_EQ(Caller.FirstName, "JO");
+  EXPECT_EQ(Caller.LocalMode, 1);
+  EXPECT_EQ(Call.SystemName, "The Test BBS");
+  EXPECT_EQ(Call.SysopName, "Sam Sysop");
+  EXPECT_EQ(Port(), nullptr);
+}
+
+TEST_F(StartUpTest, TwoDigitDorinfoNameSelectsTheDorinfoReader) {
+  Write("DORINFO12.DEF",
+        "THE TEST BBS\r\nSAM\r\nSYSOP\r\nCOM0\r\n0 BAUD,N,8,1\r\n0\r\nJO\r\nCALLER\r\nROSWELL, NM\r\n1\r\n20\r\n45\r\n");
+  Write("DOOR.CFG", "DORINFO12.DEF\r\nBBS\r\nSam\r\nSysop\r\n");
+  EXPECT_EQ(Run("DOOR.CFG"), -1);
+  EXPECT_EQ(Caller.DropFileType, 6);
+  EXPECT_EQ(Caller.UserName, "JO CALLER");
+  EXPECT_EQ(Caller.TimeLeftMinutes, 45);
+}
+
+}  // namespace

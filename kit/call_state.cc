@@ -1,7 +1,0 @@
-#include "kit/call_state.h"
-
-CallState Call;
-
-bool LocalCommandLine() { return Call.CommandLine.find("LOCAL") != std::string::npos; }
-
-void ResetCallState() { Call = CallState{}; }

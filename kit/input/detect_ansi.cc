@@ -1,0 +1,50 @@
+// The ANSI probe: a terminal that understands ANSI answers the cursor
+// position request with ESC [ row ; column R.
+#include "kit/input/detect_ansi.h"
+
+#include "dropfiles/caller_record.h"
+#include "kit/input/carrier_lost.h"
+#include "kit/input/input_wait.h"
+#include "kit/line/remote.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr int kProbeMilliseconds = 2000;
+// After the "[" the rest of the report follows at once; it is not input.
+constexpr int kReportTailMilliseconds = 300;
+
+// Reads what arrives until `stop` is seen or `ms` pass; true when seen.
+bool AwaitChar(char stop, int ms) {
+  const int64_t deadline = MonotonicMilliseconds() + ms;
+  for (;;) {
+    for (int c; (c = Port()->ReadChar()) != 0;) {
+      NoteInputTaken();
+      if (c == static_cast<unsigned char>(stop)) return true;
+    }
+    if (Port()->CarrierLost()) return false;
+    int64_t left = deadline - MonotonicMilliseconds();
+    if (left <= 0) return false;
+    WaitForPort(static_cast<int>(left));
+  }
+}
+
+}  // namespace
+
+void DetectAnsi() {
+  if (Caller.LocalMode == 1) {
+    Caller.AnsiGraphics = -1;
+    return;
+  }
+  if (!Port()) return;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Port()->EmptyReceiveBuffer();
+    Port()->SendString("\x1b[6n");
+    if (AwaitChar('[', kProbeMilliseconds)) {
+      Caller.AnsiGraphics = -1;
+      AwaitChar('R', kReportTailMilliseconds);
+      Port()->EmptyReceiveBuffer();
+      return;
+    }
+  }
+}

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "dropfiles/caller_record.h"
+#include "kit/input/detect_ansi.h"
+#include "kit/input/flush_input.h"
+#include "kit/input/input_wait.h"
+#include "kit/screen/local_keys.h"
+#include "testsupport/call_test_setup.h"
+
+namespace {
+
+class DetectAnsiTest : public ::testing::Test {
+ protected:
+  void TearDown() override { TearDownTestCall(); }
+};
+
+TEST_F(DetectAnsiTest, ReplyTurnsAnsiOnAndIsNotLeftAsInput) {
+  TestCallOptions options;
+  options.ansi = false;
+  RecordingPort* port = SetUpTestCall(options);
+  // The terminal answers one second after the request.
+  SetFakeWaitHook([&] {
+    if (port->Sent() == "\x1b[6n" && port->CharsWaiting() == 0) port->Feed("\x1b[24;80R");
+  });
+  DetectAnsi();
+  EXPECT_EQ(Caller.AnsiGraphics, -1);
+  EXPECT_EQ(port->Sent(), "\x1b[6n");
+  EXPECT_EQ(port->CharsWaiting(), 0);
+  EXPECT_LE(TestCallSeconds(), 2);
+}
+
+TEST_F(DetectAnsiTest, NoReplyKeepsTheDropFilesValue) {
+  for (bool ansi : {false, true}) {
+    TestCallOptions options;
+    options.ansi = ansi;
+    RecordingPort* port = SetUpTestCall(options);
+    DetectAnsi();
+    EXPECT_EQ(Caller.AnsiGraphics, ansi ? -1 : 0);
+    EXPECT_EQ(port->Sent(), "\x1b[6n\x1b[6n");  // two attempts
+    EXPECT_EQ(TestCallSeconds(), 4);
+  }
+}
+
+TEST_F(DetectAnsiTest, LocalCallIsAnsiWithoutAsking) {
+  TestCallOptions options;
+  options.local_mode = true;
+  options.ansi = false;
+  SetUpTestCall(options);
+  DetectAnsi();
+  EXPECT_EQ(Caller.AnsiGraphics, -1);
+}
+
+TEST_F(DetectAnsiTest, FlushInputEmptiesEitherSide) {
+  RecordingPort* port = SetUpTestCall();
+  struct Case { int mode; bool remote_left; bool local_left; } cases[] = {
+      {1, false, true}, {2, true, false}, {0, false, false}};
+  for (const auto& c : cases) {
+    ResetLocalKeys();
+    port->EmptyReceiveBuffer();
+    port->Feed("abc");
+    InjectLocalKey("k");
+    FlushInput(c.mode);
+    EXPECT_EQ(port->CharsWaiting() > 0, c.remote_left) << c.mode;
+    EXPECT_EQ(!ReadLocalKey().empty(), c.local_left) << c.mode;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// F5: the sysop's shell ($SHELL, else /bin/sh) on the sysop's terminal,
+// which is handed over to it and taken back afterwards.
+#include <string>
+
+#include "dropfiles/caller_record.h"
+#include "kit/input/press_enter.h"
+#include "kit/input/sysop_keys.h"
+#include "kit/output/clear_screen.h"
+#include "kit/output/interrupted_prompt.h"
+#include "kit/output/kit_clock.h"
+#include "kit/output/new_lines.h"
+#include "kit/output/show_text.h"
+#include "kit/output/status_line.h"
+#include "kit/screen/local_screen.h"
+#include "kit/screen/sysop_terminal.h"
+#include "kit/state/call_state.h"
+#include "kit/state/kit_state.h"
+#include "platform/run_program.h"
+
+namespace {
+
+// The shell gets the sysop's terminal as it was before the door took it;
+// the sysop's ^C and ^\ are for the shell, not for the door.
+void RunShellOnTerminal() {
+  int fd = SysopTerminalDescriptor();
+  if (fd < 0) return;  // headless: there is no terminal to give
+  RunOptions options;
+  options.stdin_fd = options.stdout_fd = options.stderr_fd = fd;
+  options.ignore_interrupts = true;
+  options.foreground_terminal = fd;
+  SuspendSysopTerminal();
+  RunProgram({SysopShell()}, options);
+  ResumeSysopTerminal();
+}
+
+}  // namespace
+
+void DosShell() {
+  const InterruptedPrompt interrupted = SavePrompt();
+
+  NewLines(1);
+  ShowText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  NewLines(1);
+
+  Screen().ClearAll(0x07);
+  RunShellOnTerminal();
+  Screen().ClearAll(0x07);
+  Call.LastActivity = ClockSeconds();
+
+  ClearScreen(0);
+  NewLines(2);
+  ShowText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  PressEnter();
+
+  ResumePrompt(interrupted);
+}

@@ -1,0 +1,47 @@
+#include "kit/input/port_refresh.h"
+
+#include "dropfiles/caller_record.h"
+#include "kit/input/carrier_lost.h"
+#include "kit/line/carrier_watch.h"
+#include "kit/line/remote.h"
+#include "kit/output/clear_screen.h"
+#include "kit/output/exit_door.h"
+#include "kit/output/kit_clock.h"
+#include "kit/output/show_text.h"
+#include "kit/state/call_state.h"
+
+namespace {
+void (*close_for_refresh)() = nullptr;
+int (*open_for_refresh)() = nullptr;
+}  // namespace
+
+void SetPortRefreshForTest(void (*close)(), int (*open)()) {
+  close_for_refresh = close;
+  open_for_refresh = open;
+}
+
+int OpenCallersPort() {
+  return OpenSerialPort(Caller.ComPort, Call.IrqNumber, 0, kBothHandshakes, Call.FossilMode != 0);
+}
+
+void FossilNotInitialized() {
+  ClearScreen(0);
+  ShowText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+  WaitSeconds(5);
+  ExitDoor("Y");
+}
+
+void RefreshPort() {
+  SuspendCarrierWatch();
+  if (close_for_refresh) close_for_refresh();
+  else CloseSerialPort();
+  WaitSeconds(2);
+  int answer = open_for_refresh ? open_for_refresh() : OpenCallersPort();
+  if (Call.FossilMode && answer != kFossilSignature) FossilNotInitialized();
+  if (Port() && !Port()->CarrierLost() && !CarrierLossRaised()) {
+    ResumeCarrierWatch();
+    Caller.LocalMode = 0;
+  } else {
+    CarrierLost();
+  }
+}

@@ -1,0 +1,5 @@
+#pragma once
+// The two prompts to press ENTER (no time-out).
+
+void PressEnter();
+void PressEnterOrExit();

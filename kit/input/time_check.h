@@ -1,0 +1,10 @@
+#pragma once
+// The limits every input pass enforces.
+#include <cstdint>
+
+// The inactivity limit, the time limit and the idle-window port refresh.
+// Sets a `lastActivity` below 1 to ClockSeconds.
+void TimeCheck(int32_t& lastActivity);
+
+// The inactivity limit in seconds.
+constexpr int32_t kInactivityLimit = 300;

@@ -1,0 +1,26 @@
+// The serial kit's open and close over the two kinds of line.
+#include <unistd.h>
+
+#include <memory>
+
+#include "kit/line/carrier_watch.h"
+#include "kit/line/fossil_port.h"
+#include "kit/line/remote.h"
+#include "kit/line/uart_port.h"
+
+int OpenSerialPort(int port, int irq, long speed, int flow_control, bool fossil) {
+  InstallCarrierSignals();
+  InstallPort(nullptr);
+  if (fossil) {
+    int answer = FossilPort::Probe(STDIN_FILENO, STDOUT_FILENO);
+    if (answer != kFossilSignature) return answer;
+    auto line = std::make_unique<FossilPort>(STDIN_FILENO, STDOUT_FILENO);
+    if (!line->Prepare(speed, flow_control)) return 0;
+    InstallPort(std::move(line));
+    return answer;
+  }
+  InstallPort(std::make_unique<UartPort>(port, irq, speed, flow_control));
+  return irq;
+}
+
+void CloseSerialPort() { InstallPort(nullptr); }

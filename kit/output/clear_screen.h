@@ -1,0 +1,4 @@
+#pragma once
+// Clearing both screens' text window.
+
+void ClearScreen(int background);

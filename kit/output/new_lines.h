@@ -1,0 +1,4 @@
+#pragma once
+// Line ends on both screens, keeping the two cursors in step.
+
+void NewLines(int count);

@@ -1,0 +1,97 @@
+#include "kit/output/report_error.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "dropfiles/caller_record.h"
+#include "kit/output/kit_clock.h"
+#include "kit/output/program_exit.h"
+#include "kit/screen/big_text.h"
+#include "kit/screen/local_screen.h"
+#include "platform/clock.h"
+#include "platform/dos_name.h"
+
+namespace {
+
+// Numbers as the door's number printing writes them: a blank for the sign
+// of a positive number, and one blank after.
+std::string PrintedNumber(int n) {
+  return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -static_cast<long>(n) : n) + " ";
+}
+
+bool IsReaderLocation(int lineNumber) {
+  return lineNumber >= 10 && lineNumber <= 70 && lineNumber % 10 == 0;
+}
+
+void ShowBanner(const char* text) {
+  LocalScreen& screen = Screen();
+  screen.ClearAll(0x07);
+  screen.Write("\a");
+  BigText("ERROR!", "#", 8, 20, 207);
+  screen.SetCursor(20, 20);
+  screen.SetTextAttribute(0x8C);  // blinking light red
+  screen.Write(text);
+  screen.SetTextAttribute(0x0F);
+  screen.Write("  Aborting.......");
+  WaitSeconds(2);
+}
+
+// Appends the line; a log that cannot be written does not keep the program
+// from ending. The note goes to the sysop's screen only: stderr may be the
+// caller's line.
+void AppendLog(const std::string& line) {
+  const std::string path = ResolveDosName("HXWERK.ERR");
+  std::FILE* log = std::fopen(path.c_str(), "ab");
+  bool ok = log != nullptr;
+  if (log) {
+    ok = std::fwrite(line.data(), 1, line.size(), log) == line.size();
+    ok = std::fclose(log) == 0 && ok;
+  }
+  if (!ok) {
+    Screen().SetCursor(22, 20);
+    Screen().SetTextAttribute(0x0F);
+    Screen().Write("(HXWERK.ERR could not be written)");
+  }
+}
+
+}  // namespace
+
+std::string ErrorLogLine(int lineNumber, int errorNumber, const DateTime& when) {
+  return "Hexwerk: ERROR # " + PrintedNumber(errorNumber) + " in Line" +
+         PrintedNumber(lineNumber) + " ON " + TwoDigits(when.month) + "-" + TwoDigits(when.day) +
+         "-" + std::to_string(when.year) + " AT " + TwoDigits(when.hour) + ":" +
+         TwoDigits(when.minute) + ":" + TwoDigits(when.second);
+}
+
+void ReportError(int lineNumber, int errorNumber) {
+  if (IsReaderLocation(lineNumber)) {
+    Caller.LocalMode = 1;
+    Caller.LocalDisplay = -1;
+  }
+  ShowBanner(ErrorText(errorNumber));
+  AppendLog(ErrorLogLine(lineNumber, errorNumber, Now()) + "\r\n");
+  Screen().Present();
+  EndProgram(kErrorExitStatus);
+}
+
+void ReportDoorError(const DoorError& error) { ReportError(error.line(), error.number()); }
+
+int RunTrapped(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const DoorError& e) {
+    ReportDoorError(e);
+  } catch (const std::bad_alloc&) {
+    ReportError(0, err::kOutOfMemory);
+  } catch (const std::length_error&) {
+    ReportError(0, 14);  // Out of String Space
+  } catch (const std::out_of_range&) {
+    ReportError(0, err::kSubscriptOutOfRange);
+  } catch (const std::overflow_error&) {
+    ReportError(0, err::kOverflow);
+  } catch (const std::exception&) {
+    ReportError(0, err::kIllegalFunctionCall);
+  }
+  return 0;
+}

@@ -1,0 +1,76 @@
+#include "kit/state/door_config.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "dropfiles/caller_record.h"
+#include "kit/state/call_state.h"
+#include "platform/error.h"
+#include "testsupport/scratch_dir.h"
+
+namespace {
+
+class DoorConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetCallState();
+    ResetCallerRecord();
+  }
+  void Write(const std::string& name, const std::string& text) { WriteWholeFile(dir_.File(name), text); }
+  ScratchDir dir_;
+};
+
+TEST(DropFilePath, EnvironmentNamesAndCase) {
+  setenv("PCBDIR", "PCB", 1);
+  setenv("PCBNODE", "3", 1);
+  unsetenv("PCBDRIVE");
+  EXPECT_EQ(DropFilePathFrom("  C:\\%PCBDIR%\\PCBOARD.SYS "), "C:\\PCB\\PCBOARD.SYS");
+  EXPECT_EQ(DropFilePathFrom("c:\\%pcbdir%\\node%pcbnode%\\door.sys"), "C:\\PCB\\NODE3\\DOOR.SYS");
+  // Only the first occurrence of each name is replaced; an unset one is empty.
+  EXPECT_EQ(DropFilePathFrom("%PCBDIR%%PCBDIR%%PCBDRIVE%DOOR.SYS"), "PCB%PCBDIR%DOOR.SYS");
+  // Values keep their own case (Linux directories).
+  setenv("PCBDIR", "/home/bbs", 1);
+  EXPECT_EQ(DropFilePathFrom("%PCBDIR%/door.sys"), "/home/bbs/DOOR.SYS");
+  unsetenv("PCBDIR");
+  unsetenv("PCBNODE");
+}
+
+TEST_F(DoorConfigTest, FourLinesTrimmed) {
+  Write("DOOR.CFG", "  c:\\bbs\\door.sys \r\n  Area 51 BBS  \r\n Jo \r\nSmith\r\n");
+  Call.ConfigPath = dir_.File("door.cfg ");  // typed in lower case, blank kept
+  ReadDoorConfiguration();
+  EXPECT_EQ(Call.DropFilePath, "C:\\BBS\\DOOR.SYS");
+  EXPECT_EQ(Call.SystemName, "Area 51 BBS");
+  EXPECT_EQ(Call.SysopName, "Jo Smith");
+}
+
+TEST_F(DoorConfigTest, GtUserTakesPortAndNodeFromLinesFiveAndSix) {
+  struct Case { const char* tail; int port; int node; } cases[] = {
+      {"2\r\n7\r\n", 2, 7}, {"0\r\n-4\r\n", 1, 1}, {"3\r\n", 3, 1}, {"", 1, 1}};
+  for (const auto& c : cases) {
+    Write("GT.CFG", std::string("GTUSER.BBS\r\nGT\r\nA\r\nB\r\n") + c.tail);
+    Call.ConfigPath = dir_.File("GT.CFG");
+    ReadDoorConfiguration();
+    EXPECT_EQ(Caller.ComPort, c.port) << c.tail;
+    EXPECT_EQ(Caller.NodeNumber, c.node) << c.tail;
+  }
+}
+
+TEST_F(DoorConfigTest, MissingOrShortFileIsADoorError) {
+  struct Case { const char* text; int number; } cases[] = {{nullptr, 53}, {"DOOR.SYS\r\nBBS\r\nJo\r\n", 62}};
+  for (const auto& c : cases) {
+    std::remove(dir_.File("X.CFG").c_str());
+    if (c.text) Write("X.CFG", c.text);
+    Call.ConfigPath = dir_.File("X.CFG");
+    try {
+      ReadDoorConfiguration();
+      ADD_FAILURE() << "no error";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.number(), c.number);
+    }
+  }
+}
+
+}  // namespace
