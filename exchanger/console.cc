@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include "platform/shown_text.h"
+
 ExchangerConsole Console;
 
 namespace {
@@ -48,4 +50,4 @@ void ClearConsole() {
   if (Console.ansi) Emit(ColourSequence(Console.foreground, Console.background) + "\x1b[2J\x1b[H");
 }
 
-void PrintLine(const std::string& text) { Emit(text + "\n"); }
+void PrintLine(const std::string& text) { Emit(ShownText(text) + "\n"); }

@@ -155,19 +155,26 @@ TEST_F(ExchangerRunTest, EmptyNodeListStillPacksAndDeletes) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(ExchangerRunTest, MissingNodeListAfterPacking) {
-  WriteWholeFile("ufo.tmp", Records({"CIGAR"}));
-  EXPECT_EQ(Run(), err::kFileNotFound);
-  EXPECT_EQ(Archives(), std::vector<std::string>{"12253742.UFO"});
-  EXPECT_FALSE(fs::exists("ufo.tmp"));
-  EXPECT_FALSE(fs::exists("SEENBY.DAT"));
-}
-
-TEST_F(ExchangerRunTest, NodeListEndingInsideAGroup) {
-  WriteWholeFile("ufo.tmp", Records({"CIGAR"}));
-  Nodes({kA, kB, "1\r\n300\r\n"});
-  EXPECT_EQ(Run(), err::kInputPastEnd);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"2.msg", "3.msg"}));
+TEST_F(ExchangerRunTest, MissingOrBrokenNodeListStopsBeforePacking) {
+  const struct {
+    const char* label;
+    const char* node_dat;  // null: no node.dat
+    int error;
+  } cases[] = {
+      {"missing", nullptr, err::kFileNotFound},
+      {"inside a group", "1\r\n100\r\n1\r\n0\r\n1\r\n300\r\n", err::kInputPastEnd},
+      {"not a number", "1\r\n100\r\none\r\n0\r\n", err::kTypeMismatch},
+  };
+  for (const auto& c : cases) {
+    unlink("node.dat");
+    if (c.node_dat != nullptr) WriteWholeFile("node.dat", c.node_dat);
+    WriteWholeFile("ufo.tmp", Records({"CIGAR"}));
+    EXPECT_EQ(Run(), c.error) << c.label << ": " << error_;
+    EXPECT_TRUE(Archives().empty()) << c.label;
+    EXPECT_EQ(ReadWholeFile("ufo.tmp"), Records({"CIGAR"})) << c.label;
+    EXPECT_FALSE(fs::exists("SEENBY.DAT")) << c.label;
+    EXPECT_TRUE(Messages().empty()) << c.label;
+  }
 }
 
 TEST_F(ExchangerRunTest, MissingOrShortMailConfig) {

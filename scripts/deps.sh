@@ -3,8 +3,9 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libzip-dev libncurses-dev
           libvterm-dev python3-pyte lrzsz zip unzip sqlite3 faketime)
-# The FidoNet interoperability test uses these; it skips itself without them.
-optional=(crashmail binkd)
+# The FidoNet interoperability tests and the manual page check use these; they
+# skip themselves without them.
+optional=(crashmail binkd man-db)
 
 missing=()
 for p in "${packages[@]}" "${optional[@]}"; do
