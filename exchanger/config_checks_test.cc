@@ -6,7 +6,7 @@
 
 #include "exchanger/error_line.h"
 #include "platform/error.h"
-#include "platform/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "platform/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 

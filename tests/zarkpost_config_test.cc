@@ -12,7 +12,7 @@
 #include <functional>
 #include <regex>
 
-#include "platform/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 #include "platform/zip_archive.h"
 #include "records/record_file.h"
 #include "support/exchanger_network.h"

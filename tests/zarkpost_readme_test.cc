@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "platform/run_program.h"
-#include "platform/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 #include "records/record_file.h"
 #include "support/exchanger_network.h"
 
