@@ -119,39 +119,37 @@ int64_t ScanRecordBlocks(const std::string& path, const ScanOptions& options,
   return total.load();
 }
 
-void ForEachMatchingRecord(const std::string& path, const ScanOptions& options,
-                           const std::function<bool(const char* record)>& matches,
-                           const std::function<bool(int32_t number, const SightingRecord&)>& visit) {
+void FormatRecordBlocks(const std::string& path, const ScanOptions& options,
+                        const std::function<void(const RecordBlock&, std::string& out)>& format,
+                        const std::function<bool(const RecordBlock&, const std::string& bytes)>& take) {
   const ScanFile file(path);
   const int32_t per_block = BlockRecords(options);
   const int64_t blocks = (static_cast<int64_t>(file.count) + per_block - 1) / per_block;
   const int workers = Workers(options, blocks);
+  auto whole = [&](const RecordBlock& block) {
+    return block.count == std::min<int64_t>(per_block, file.count - block.first + 1);
+  };
   if (workers == 1) {
     // One core: no hand-over between threads, the caller reads the blocks itself.
     std::vector<char> buffer(static_cast<std::size_t>(per_block) * kRecordSize);
-    SightingRecord record;
+    std::string out;
     for (int64_t b = 0; b < blocks; ++b) {
       const RecordBlock block = ReadBlock(file, per_block, b, buffer);
-      for (int32_t i = 0; i < block.count; ++i) {
-        const char* bytes = block.bytes + static_cast<std::size_t>(i) * kRecordSize;
-        if (!matches(bytes)) continue;
-        std::memcpy(record.bytes.data(), bytes, kRecordSize);
-        if (!visit(block.first + i, record)) return;
-      }
-      if (block.count < std::min<int64_t>(per_block, file.count - block.first + 1)) return;
+      out.clear();
+      format(block, out);
+      if (!take(block, out) || !whole(block)) return;
     }
     return;
   }
 
-  // One block's outcome: the records it picked, and whether it was whole.
+  // One block's outcome: its records (number and count) and their bytes.
   struct Slot {
     bool done = false;
-    bool cut_short = false;
-    std::vector<int32_t> numbers;
-    std::vector<char> bytes;
+    RecordBlock block;
+    std::string out;
   };
   // Workers stay at most this many blocks ahead of the caller, which bounds
-  // what is held when nearly every record is picked.
+  // the memory held whatever `format` makes of a block.
   const int64_t window = std::max(8, 2 * workers);
   std::vector<Slot> slots(static_cast<std::size_t>(window));
   std::mutex mutex;
@@ -160,7 +158,7 @@ void ForEachMatchingRecord(const std::string& path, const ScanOptions& options,
   int64_t next_claim = 0, consumed = 0;
   bool stop = false;
 
-  auto worker = [&](int) {
+  auto worker = [&] {
     std::vector<char> buffer(static_cast<std::size_t>(per_block) * kRecordSize);
     for (;;) {
       int64_t b;
@@ -171,16 +169,10 @@ void ForEachMatchingRecord(const std::string& path, const ScanOptions& options,
         b = next_claim++;
       }
       Slot& slot = slots[static_cast<std::size_t>(b % window)];
-      slot.numbers.clear();
-      slot.bytes.clear();
-      const RecordBlock block = ReadBlock(file, per_block, b, buffer);
-      slot.cut_short = block.count < std::min<int64_t>(per_block, file.count - block.first + 1);
-      for (int32_t i = 0; i < block.count; ++i) {
-        const char* record = block.bytes + static_cast<std::size_t>(i) * kRecordSize;
-        if (!matches(record)) continue;
-        slot.numbers.push_back(block.first + i);
-        slot.bytes.insert(slot.bytes.end(), record, record + kRecordSize);
-      }
+      slot.out.clear();
+      slot.block = ReadBlock(file, per_block, b, buffer);
+      format(slot.block, slot.out);
+      slot.block.bytes = nullptr;  // the buffer is the worker's; only the outcome travels
       {
         std::lock_guard<std::mutex> lock(mutex);
         slot.done = true;
@@ -203,9 +195,9 @@ void ForEachMatchingRecord(const std::string& path, const ScanOptions& options,
   std::vector<std::thread> threads;
   threads.reserve(static_cast<std::size_t>(workers));
   for (int w = 0; w < workers; ++w)
-    threads.push_back(QuietThread([&, w] {
+    threads.push_back(QuietThread([&] {
       try {
-        worker(w);
+        worker();
       } catch (...) {
         {
           std::lock_guard<std::mutex> lock(failure_mutex);
@@ -215,7 +207,6 @@ void ForEachMatchingRecord(const std::string& path, const ScanOptions& options,
       }
     }));
   try {
-    SightingRecord record;
     for (int64_t b = 0; b < blocks && !caller_done; ++b) {
       Slot& slot = slots[static_cast<std::size_t>(b % window)];
       {
@@ -223,15 +214,7 @@ void ForEachMatchingRecord(const std::string& path, const ScanOptions& options,
         block_done.wait(lock, [&] { return stop || slot.done; });
         if (!slot.done) break;  // a worker failed
       }
-      bool go_on = !slot.cut_short;
-      for (std::size_t i = 0; i < slot.numbers.size(); ++i) {
-        std::memcpy(record.bytes.data(), slot.bytes.data() + i * kRecordSize, kRecordSize);
-        if (!visit(slot.numbers[i], record)) {
-          caller_done = true;
-          break;
-        }
-      }
-      if (!go_on || caller_done) break;
+      caller_done = !take(slot.block, slot.out) || !whole(slot.block);
       {
         std::lock_guard<std::mutex> lock(mutex);
         slot.done = false;
@@ -248,4 +231,32 @@ void ForEachMatchingRecord(const std::string& path, const ScanOptions& options,
   for (auto& t : threads) t.join();
   // A failure past the record where the caller stopped is none of its business.
   if (failure && !caller_done) std::rethrow_exception(failure);
+}
+
+void ForEachMatchingRecord(const std::string& path, const ScanOptions& options,
+                           const std::function<bool(const char* record)>& matches,
+                           const std::function<bool(int32_t number, const SightingRecord&)>& visit) {
+  // A block's outcome is its picked records, each as its number and its bytes.
+  constexpr std::size_t kEntry = sizeof(int32_t) + kRecordSize;
+  FormatRecordBlocks(
+      path, options,
+      [&](const RecordBlock& block, std::string& out) {
+        for (int32_t i = 0; i < block.count; ++i) {
+          const char* record = block.bytes + static_cast<std::size_t>(i) * kRecordSize;
+          if (!matches(record)) continue;
+          const int32_t number = block.first + i;
+          out.append(reinterpret_cast<const char*>(&number), sizeof number);
+          out.append(record, kRecordSize);
+        }
+      },
+      [&](const RecordBlock&, const std::string& picked) {
+        SightingRecord record;
+        for (std::size_t at = 0; at + kEntry <= picked.size(); at += kEntry) {
+          int32_t number;
+          std::memcpy(&number, picked.data() + at, sizeof number);
+          std::memcpy(record.bytes.data(), picked.data() + at + sizeof number, kRecordSize);
+          if (!visit(number, record)) return false;
+        }
+        return true;
+      });
 }

@@ -35,6 +35,15 @@ int ScanWorkers();
 int64_t ScanRecordBlocks(const std::string& path, const ScanOptions& options,
                          const std::function<void(int worker, const RecordBlock&)>& work);
 
+// The pass that keeps file order: `format` (on the workers) turns each block
+// into bytes, `take` gets them on the calling thread block after block in file
+// order, and returns false to stop. Workers run ahead of `take` by a bounded
+// number of blocks only. The block `take` sees carries its records' numbers
+// and count, not their bytes.
+void FormatRecordBlocks(const std::string& path, const ScanOptions& options,
+                        const std::function<void(const RecordBlock&, std::string& out)>& format,
+                        const std::function<bool(const RecordBlock&, const std::string& bytes)>& take);
+
 // The search's pass: `matches` (called on the workers, it must only read its
 // argument) picks records; `visit` gets the picked ones on the calling thread
 // in file order, and returns false to stop. Workers read ahead of `visit` by
