@@ -154,18 +154,21 @@ bool List(Editor& e) {
   ConsoleClear(e.console);
   ConsolePrintLine(e.console, "Listing all UFO Records...");
   const int32_t count = RecordCount(kDataFile);
-  for (int32_t i = 1; i <= count; ++i) {
-    const SightingRecord record = ReadRecord(kDataFile, i);
+  if (count < 1) return true;
+  // One open for the whole list, read in large blocks, not one per record.
+  ForEachRecord(kDataFile, [&](int32_t i, const SightingRecord& record) {
     ConsoleColour(e.console, 14);
     ShowRecord(e, record);
     ConsolePrintLine(e.console);
     const std::string answer = ConsoleReadLine(e.console, "Press Enter to continue... or Q to Quit ");
     if (UpperAscii(answer) == "Q") {
       ConsoleClear(e.console);
-      return true;
+      return false;
     }
-    if (i < count) ConsoleClear(e.console);
-  }
+    if (i >= count) return false;  // the records counted when the list began
+    ConsoleClear(e.console);
+    return true;
+  });
   return true;
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
 set -euo pipefail
-packages=(build-essential cmake pkg-config libgtest-dev libzip-dev libncurses-dev
+packages=(build-essential cmake pkg-config libgtest-dev libzip-dev zlib1g-dev libncurses-dev
           libvterm-dev python3-pyte lrzsz zip unzip sqlite3 faketime)
 # The FidoNet interoperability tests and the manual page check use these; they
 # skip themselves without them.
