@@ -174,8 +174,11 @@ bool Delete(Editor& e) {
   ConsoleColour(e.console, 9);
   const std::string answer = ConsoleReadLine(e.console, "Number of Record to Delete: ");
   const double number = RoundHalfEven(NumberAtFront(answer).value_or(0));
-  if (!(number >= -32768 && number <= 32767)) {
-    e.notice = "Record number " + Trimmed(answer) + " is outside -32768 to 32767; nothing was deleted.";
+  // Any record of a large database can be deleted; a number that no record
+  // number can be is refused.
+  if (!(number >= -2147483648.0 && number <= 2147483647.0)) {
+    e.notice = "Record number " + Trimmed(answer) +
+               " is outside -2147483648 to 2147483647; nothing was deleted.";
     return true;
   }
   const auto d = static_cast<int32_t>(number);
