@@ -64,13 +64,28 @@ std::string Trimmed(std::string_view s) {
   return std::string(s.substr(first, last - first + 1));
 }
 
+// A typed field as it is stored: a Backspace or DEL that reached the line
+// takes back the character before it, and no other control byte is kept.
+std::string TypedField(std::string_view line) {
+  std::string text;
+  for (char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 8 || byte == 127) {
+      if (!text.empty()) text.pop_back();
+    } else if (byte >= 32) {
+      text += c;
+    }
+  }
+  return text;
+}
+
 SightingRecord AskFields(Editor& e) {
   SightingRecord record;
   for (std::size_t i = 0; i < kAskLabels.size(); ++i) {
     if (i > 0) ConsolePrintLine(e.console);
     ConsolePrintLine(e.console, kAskLabels[i].text);
     ConsolePrintLine(e.console);
-    record.Set(kAskLabels[i].field, ConsoleReadLine(e.console));
+    record.Set(kAskLabels[i].field, TypedField(ConsoleReadLine(e.console)));
   }
   return record;
 }

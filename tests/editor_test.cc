@@ -127,6 +127,17 @@ TEST_F(EditorTest, AddCountsAppendsAndKeepsTheCaseTyped) {
   EXPECT_EQ(Typed().Get(Field::Comments), std::string(77, 'c'));
 }
 
+TEST_F(EditorTest, ControlBytesNeverReachARecord) {
+  Database({});
+  std::vector<std::string> typed = kTypedFields;
+  typed[0] = "saucx\x7f" "er";      // DEL takes back a character, as Backspace does
+  typed[2] = "Ros\x01well\x1b";     // other control bytes are dropped
+  typed[4] = "\b\b11:30pm";         // nothing to take back at the start
+  const auto run = Run(With(With({"1"}, typed), {"n", "5"}));
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(DatabaseNow(), Bytes(Typed()));
+}
+
 TEST_F(EditorTest, AnswersToEnterAnother) {
   struct Case { std::string answer; bool menu_again; } cases[] = {
       {"N", true}, {"n", true}, {"", true}, {"x", false}, {"yes", false}};
