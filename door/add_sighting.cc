@@ -8,6 +8,7 @@
 #include "door/print_text.h"
 #include "door/screen_helpers.h"
 #include "door/show_record.h"
+#include "kit/input/input.h"
 #include "kit/output/clear_screen.h"
 #include "kit/output/new_lines.h"
 #include "kit/output/show_text.h"
@@ -39,6 +40,11 @@ const std::array<Question, 10> kQuestions = {{
     {" Comments: Maximum ^77^ Letters :", 77, Field::Comments},
 }};
 
+// An answer ends only with ENTER: one that fills its field must not take
+// the caller's habitual ENTER into the next question. Keys past the width
+// ring the bell.
+void AskFieldAnswer(int maximum) { GetInput(maximum, 180, 14, 1, 0, " ", 0, 0, 0, 0, 1); }
+
 }  // namespace
 
 void AddSighting() {
@@ -58,7 +64,7 @@ void AddSighting() {
       NewLines(1);
     }
     PrintText(3, kQuestions[i].prompt);
-    AskAnswer(kQuestions[i].maximum);
+    AskFieldAnswer(kQuestions[i].maximum);
     CurrentRecord.Set(kQuestions[i].field, UpperAscii(InputText));
   }
 

@@ -8,6 +8,7 @@
 #include "kit/input/detect_ansi.h"
 #include "kit/input/flush_input.h"
 #include "kit/input/press_enter.h"
+#include "kit/output/caller_rows.h"
 #include "kit/output/clear_screen.h"
 #include "kit/screen/local_screen.h"
 #include "kit/state/call_state.h"
@@ -29,6 +30,7 @@ void RunDoorCall(const std::string& commandLine) {
   FlushInput(0);
   DetectAnsi();
   if (Caller.AnsiGraphics) Caller.ColourAllowed = -1;
+  HoldCallersRows();
   ClearScreen(0);
   ShowTitleScreen();
   PressEnter();

@@ -64,13 +64,28 @@ std::string Trimmed(std::string_view s) {
   return std::string(s.substr(first, last - first + 1));
 }
 
+// A typed field as it is stored: a Backspace or DEL that reached the line
+// takes back the character before it, and no other control byte is kept.
+std::string TypedField(std::string_view line) {
+  std::string text;
+  for (char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 8 || byte == 127) {
+      if (!text.empty()) text.pop_back();
+    } else if (byte >= 32) {
+      text += c;
+    }
+  }
+  return text;
+}
+
 SightingRecord AskFields(Editor& e) {
   SightingRecord record;
   for (std::size_t i = 0; i < kAskLabels.size(); ++i) {
     if (i > 0) ConsolePrintLine(e.console);
     ConsolePrintLine(e.console, kAskLabels[i].text);
     ConsolePrintLine(e.console);
-    record.Set(kAskLabels[i].field, ConsoleReadLine(e.console));
+    record.Set(kAskLabels[i].field, TypedField(ConsoleReadLine(e.console)));
   }
   return record;
 }
@@ -177,8 +192,11 @@ bool Delete(Editor& e) {
   ConsoleColour(e.console, 9);
   const std::string answer = ConsoleReadLine(e.console, "Number of Record to Delete: ");
   const double number = RoundHalfEven(NumberAtFront(answer).value_or(0));
-  if (!(number >= -32768 && number <= 32767)) {
-    e.notice = "Record number " + Trimmed(answer) + " is outside -32768 to 32767; nothing was deleted.";
+  // Any record of a large database can be deleted; a number that no record
+  // number can be is refused.
+  if (!(number >= -2147483648.0 && number <= 2147483647.0)) {
+    e.notice = "Record number " + Trimmed(answer) +
+               " is outside -2147483648 to 2147483647; nothing was deleted.";
     return true;
   }
   const auto d = static_cast<int32_t>(number);

@@ -8,6 +8,7 @@
 #include "dropfiles/caller_record.h"
 #include "dropfiles/write_drop_file.h"
 #include "kit/line/remote.h"
+#include "kit/output/caller_rows.h"
 #include "kit/output/kit_clock.h"
 #include "kit/output/new_lines.h"
 #include "kit/output/program_exit.h"
@@ -73,6 +74,7 @@ void ExitDoor(std::string_view mode) {
     if (UpperAscii(mode) == "Y") Farewell();
     if (!WriteDropFile()) UnknownTypeBanner();
   }
+  GiveBackCallersRows();
   if (Port()) InstallPort(nullptr);  // closes the caller's line
   EndProgram(0);
 }

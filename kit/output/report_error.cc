@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dropfiles/caller_record.h"
+#include "kit/output/caller_rows.h"
 #include "kit/output/kit_clock.h"
 #include "kit/output/program_exit.h"
 #include "kit/screen/big_text.h"
@@ -69,6 +70,8 @@ void ReportError(int lineNumber, int errorNumber) {
     Caller.LocalMode = 1;
     Caller.LocalDisplay = -1;
   }
+  // The caller's terminal gets its whole screen back before the line goes.
+  GiveBackCallersRows();
   ShowBanner(ErrorText(errorNumber));
   AppendLog(ErrorLogLine(lineNumber, errorNumber, Now()) + "\r\n");
   Screen().Present();

@@ -18,6 +18,8 @@ struct CallState {
 
   int16_t IrqNumber = 0;   // from "/nn" or %IRQ%; 0 = the port's standard line
   int16_t FossilMode = 0;  // 1: the caller's line is inherited ("/FD")
+  // The caller's scrolling region is held to rows 1-24 (given back at the end).
+  bool CallerRowsHeld = false;
 
   // ClockSeconds of the last accepted keystroke; 0 or below: not set yet.
   int32_t LastActivity = 0;
