@@ -199,9 +199,11 @@ TEST_F(ZarkpostRunTest, HostileAndBrokenArchivesAreMovedAside) {
     before.insert("door/inbound/bad/" + name);
     before.insert("door/ZARKPOST.WRK");
     before.insert("door/UFO.LCK");
+    before.insert("door/ZARKPOST.LCK");
     std::set<std::string> after = Tree(dir_.path());
     after.insert("door/ZARKPOST.WRK");
     after.insert("door/UFO.LCK");
+    after.insert("door/ZARKPOST.LCK");
     EXPECT_EQ(after, before);
     EXPECT_TRUE(fs::is_empty(File("ZARKPOST.WRK")));
     EXPECT_TRUE(fs::is_empty(self_.Netmail()));
