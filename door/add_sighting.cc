@@ -8,9 +8,11 @@
 #include "door/print_text.h"
 #include "door/screen_helpers.h"
 #include "door/show_record.h"
+#include "kit/input.h"
 #include "kit/kit_state.h"
 #include "kit/output.h"
 #include "platform/ascii_case.h"
+#include "platform/error.h"
 #include "records/record_file.h"
 
 namespace {
@@ -68,5 +70,13 @@ void AddSighting() {
 
   ClearScreen(0);
   PrintText(12, " Saving...........");
-  SaveNewSighting(CurrentRecord);
+  try {
+    SaveNewSighting(CurrentRecord);
+  } catch (const DoorError& e) {
+    // Saved in neither file; the caller must know, and the call goes on.
+    NewLines(1);
+    PrintText(12, " Your sighting could NOT be saved: " + std::string(ErrorText(e.number())) + ".");
+    PrintText(12, " Please tell the sysop.");
+    PressEnter();
+  }
 }
