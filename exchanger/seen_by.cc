@@ -106,13 +106,25 @@ std::string NewBatchId(const ExchangerConfig& config) {
 }
 
 std::string ContentBatchId(const NodeEntry& sender, const std::string& records) {
-  // Two FNV-1a hashes of different seeds: 128 bits, the same on every system.
-  uint64_t a = 14695981039346656037ull, b = 0x84222325cbf29ce4ull;
+  // Two 64-bit multiply-rotate hashes of different seeds over 8-byte words,
+  // read little-endian: 128 bits, the same on every system, at memory speed.
+  uint64_t a = 14695981039346656037ull, b = 0x9e3779b97f4a7c15ull;
   auto mix = [&](const std::string& bytes) {
-    for (unsigned char c : bytes) {
-      a = (a ^ c) * 1099511628211ull;
-      b = (b ^ c) * 0x100000001b3ull ^ (b >> 29);
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+      uint64_t w = 0;
+      for (int k = 7; k >= 0; --k) w = (w << 8) | static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+      a = (a ^ w) * 0x100000001b3ull;
+      a ^= a >> 32;
+      b = (b + w) * 0xff51afd7ed558ccdull;
+      b ^= b >> 29;
     }
+    for (; i < bytes.size(); ++i) {
+      a = (a ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ull;
+      b = (b + static_cast<unsigned char>(bytes[i])) * 0xff51afd7ed558ccdull;
+    }
+    a ^= bytes.size();
+    b += bytes.size();
   };
   mix(AddressKey(JoinAddress(sender)) + "\n");
   mix(records);

@@ -11,8 +11,6 @@
 inline constexpr const char* kBadFolder = "bad";
 inline constexpr uint64_t kMaxReceivedRecordsBytes = 64ull << 20;
 inline constexpr uint64_t kMaxReceivedSeenByBytes = 4096;
-// Records appended in one write under the records lock (about 3.4 MB).
-inline constexpr int32_t kTossBlockRecords = 16384;
 
 // A received archive's name: *.UFO, or *.UFO.1, *.UFO.2 ... as a mailer
 // names a file that arrives while one of the same name still waits.

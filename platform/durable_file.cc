@@ -87,15 +87,19 @@ std::string ReadPlainFile(const std::string& path) {
   struct stat st;
   if (::fstat(f.fd, &st) != 0) RaiseErrno(errno, 0, path);
   if (!S_ISREG(st.st_mode)) RaiseError(err::kBadFileName, 0, path + ": not a plain file");
-  std::string text;
-  char buffer[65536];
+  // Read straight into place; a file that grows meanwhile is read to its end.
+  std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t got = 0;
   for (;;) {
-    const ssize_t n = ::read(f.fd, buffer, sizeof buffer);
+    if (got == text.size()) text.resize(text.size() * 2);
+    const ssize_t n = ::read(f.fd, text.data() + got, text.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) RaiseErrno(errno, 0, path);
-    if (n == 0) return text;
-    text.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
   }
+  text.resize(got);
+  return text;
 }
 
 void RemoveDurably(const std::string& path) {
