@@ -162,6 +162,7 @@ TEST_F(FaultsTest, TwoRunsStartedTogetherDoEverythingOnce) {
     saved.push_back(50);
     ZarkpostStart how;
     how.dir = node_.dir;
+    if (std::getenv("ZARK_FAULTS_ZARKPOST")) how.program = std::getenv("ZARK_FAULTS_ZARKPOST");
     const pid_t first = StartZarkpost(how);
     const pid_t second = StartZarkpost(how);
     EXPECT_EQ(WaitZarkpost(first), 0);
