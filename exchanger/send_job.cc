@@ -1,6 +1,9 @@
 #include "exchanger/send_job.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "exchanger/address_value.h"
 #include "exchanger/archive_name.h"
@@ -49,8 +52,18 @@ bool MessageWritten(int number, const std::string& archive) {
   return subject == AttachedPath(Exchange.config.doorDir, archive).substr(0, kSubjectFieldSize);
 }
 
+// A member's source must be our own plain file, never a link planted there.
+void RequirePlainFile(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) RaiseErrno(errno, 0, path);
+  if (!S_ISREG(st.st_mode))
+    RaiseError(err::kBadFileName, 0, path + " is not a plain file (a link?); nothing was done: remove it");
+}
+
 void Pack(const SendPlan& plan, const std::string& archive) {
   if (!FindDosName(archive).empty()) return;  // renamed into place whole: done
+  RequirePlainFile(plan.records);
+  RequirePlainFile(plan.seenBy);
   ::unlink(plan.scratchArchive.c_str());
   PackExchangeArchive(plan.scratchArchive, plan.seenBy, plan.records);
   SyncFile(plan.scratchArchive);
