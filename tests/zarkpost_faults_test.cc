@@ -319,6 +319,20 @@ TEST_F(FaultsTest, PlantedLinksAreRefusedNeverFollowed) {
   EXPECT_EQ(ShapesOf(node_.dir + "/UFO.TMP"), std::vector<std::string>{"MINE"});
 }
 
+TEST_F(FaultsTest, ScratchFilesOfKilledRunsAreRemovedByTheNextRun) {
+  fs::create_directory(node_.dir + "/ZARKPOST.WRK");
+  const std::vector<std::string> scratch = {
+      "ZARKPOST.WRK/.unzip-Ab12Cd", "ZARKPOST.WRK/OUT.ZIP.x1Y2z3", "ZARKPOST.WRK/INBOUND.JOB.new-q1w2e3",
+      "12253742.UFO.a1B2c3", "UFODEL-Zz9Yy8", "UFO.PND.new-k3j4h5", "netmail/.zarkpost-p0o9i8"};
+  for (const auto& f : scratch) WriteWholeFile(node_.dir + "/" + f, std::string(1000, 'x'));
+  WriteWholeFile(node_.dir + "/12253742.UFO.1", "not scratch");
+  const ZarkpostOutput r = RunZarkpost(node_.dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Removed 7 scratch file(s) of an interrupted run"), std::string::npos) << r.out;
+  for (const auto& f : scratch) EXPECT_FALSE(fs::exists(node_.dir + "/" + f)) << f;
+  EXPECT_TRUE(fs::exists(node_.dir + "/12253742.UFO.1"));
+}
+
 TEST_F(FaultsTest, AStrayHighMessageNumberIsReportedBeforePacking) {
   SaveNewSighting(TaggedSighting("MINE"), node_.dir);
   WriteWholeFile(node_.Netmail() + "/32766.msg", "");
