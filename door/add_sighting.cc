@@ -9,11 +9,13 @@
 #include "door/screen_helpers.h"
 #include "door/show_record.h"
 #include "kit/input/input.h"
+#include "kit/input/press_enter.h"
 #include "kit/output/clear_screen.h"
 #include "kit/output/new_lines.h"
 #include "kit/output/show_text.h"
 #include "kit/state/kit_state.h"
 #include "platform/ascii_case.h"
+#include "platform/error.h"
 #include "records/record_file.h"
 
 namespace {
@@ -76,5 +78,13 @@ void AddSighting() {
 
   ClearScreen(0);
   PrintText(12, " Saving...........");
-  SaveNewSighting(CurrentRecord);
+  try {
+    SaveNewSighting(CurrentRecord);
+  } catch (const DoorError& e) {
+    // Saved in neither file; the caller must know, and the call goes on.
+    NewLines(1);
+    PrintText(12, " Your sighting could NOT be saved: " + std::string(ErrorText(e.number())) + ".");
+    PrintText(12, " Please tell the sysop.");
+    PressEnter();
+  }
 }

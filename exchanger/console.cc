@@ -51,3 +51,17 @@ void ClearConsole() {
 }
 
 void PrintLine(const std::string& text) { Emit(ShownText(text) + "\n"); }
+
+void PrintLines(const std::string& text) {
+  std::string shown;
+  shown.reserve(text.size() + 1);
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find('\n', start);
+    shown += ShownText(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    shown += '\n';
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  Emit(shown);
+}

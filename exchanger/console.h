@@ -24,3 +24,5 @@ void ClearConsole();
 // Writes `text` and the line end in one piece. Names in it come from other
 // systems and from the disk: control bytes are shown escaped (ShownText).
 void PrintLine(const std::string& text);
+// Several lines (separated by LF) in one write, each shown as PrintLine would.
+void PrintLines(const std::string& text);

@@ -13,16 +13,37 @@
 #include "exchanger/netmail.h"
 #include "exchanger/node_list.h"
 #include "exchanger/outbound.h"
+#include "exchanger/run_lock.h"
 #include "exchanger/toss.h"
+#include "exchanger/work_folder.h"
 #include "platform/error.h"
 #include "platform/run_log.h"
 #include "platform/shown_text.h"
+#include "records/record_scratch.h"
+#include "records/records_lock.h"
+
+namespace {
+
+// What killed runs left half made goes first; the steps they left half done
+// are finished by the steps themselves.
+void CleanUpAfterKilledRuns() {
+  int removed = RemoveRunScratch(Exchange.config.netmailDir);
+  {
+    RecordsLock lock(".");  // settles a door's or a toss's write left pending
+    removed += RemoveRecordScratch(".");
+  }
+  if (removed > 0) PrintLine("Removed " + std::to_string(removed) + " scratch file(s) of an interrupted run");
+}
+
+}  // namespace
 
 void RunExchangeSteps() {
   ClearConsole();
   SetColour(8, 7);
   PrintLine(kExchangerTitle);
   SetColour(7, 0);
+  // Held to the end of the run: a second run waits, or leaves untouched.
+  RunLock runLock;
 
   const std::string mailConfig = OpenMailConfig();
   PrintLine("");
@@ -37,12 +58,15 @@ void RunExchangeSteps() {
   CheckNodeList(ReadNodeList());
 
   SetColour(3);
+  PrepareWorkFolder();
+  CleanUpAfterKilledRuns();
   Exchange.messageNumber = NextMessageNumber(Exchange.config.netmailDir);
   PackAndSendOutbound();
   Exchange.messageNumber = NextMessageNumber(Exchange.config.netmailDir);
   SetColour(3);
   TossInbound();
 
+  RemoveWorkFolderIfEmpty();
   SetColour(28, 6);
   PrintLine("DONE! No Errors Detected");
   SetColour(7, 0);

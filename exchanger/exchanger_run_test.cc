@@ -94,6 +94,11 @@ class ExchangerRunTest : public ::testing::Test {
     return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
   }
   std::string Out() const { return out_.str(); }
+  static std::string Member(const std::string& archive, const std::string& member) {
+    ScratchDir out;
+    ZipExtractExpected(archive, {{"SEENBY.DAT", 4096}, {"UFO.TMP", 1 << 20}}, out.path());
+    return ReadWholeFile(out.File(member));
+  }
 
   ScratchDir dir_;
   char old_cwd_[4096];
@@ -133,8 +138,11 @@ TEST_F(ExchangerRunTest, PacksUfoTmpAndSendsItToEveryNode) {
   EXPECT_FALSE(fs::exists("SEENBY.DAT"));
   WriteWholeFile("want.tmp", Records({"SAUCER", "LIGHT"}));
   EXPECT_TRUE(ZipMemberMatchesFile("12253742.UFO", "UFO.TMP", "want.tmp"));
-  WriteWholeFile("want.tmp", "1\r\n234\r\n56\r\n0\r\n");
-  EXPECT_TRUE(ZipMemberMatchesFile("12253742.UFO", "SEENBY.DAT", "want.tmp"));
+  // The four address lines first, as old systems read them; then the trail.
+  const std::string seenBy = Member("12253742.UFO", "SEENBY.DAT");
+  EXPECT_EQ(seenBy.substr(0, 15), "1\r\n234\r\n56\r\n0\r\n");
+  EXPECT_NE(seenBy.find("\r\nORIGIN 1:234/56.0\r\nBATCH 1:234/56.0-"), std::string::npos) << seenBy;
+  EXPECT_NE(seenBy.find("\r\nPASSED 1:234/56.0\r\n"), std::string::npos) << seenBy;
   EXPECT_EQ(ZipListMembers("12253742.UFO")[0].name, "SEENBY.DAT");
 }
 
@@ -211,8 +219,8 @@ TEST_F(ExchangerRunTest, FailedPackingKeepsUfoTmp) {
   ASSERT_EQ(truncate("UFO.TMP", (4ll << 30) + 207), 0);
   Nodes({kA});
   EXPECT_EQ(Run(), err::kOverflow) << error_;
-  EXPECT_TRUE(fs::exists("UFO.TMP"));
-  EXPECT_EQ(fs::file_size("UFO.TMP"), (4ull << 30) + 207);
+  // Kept, taken from the doors' way, for the next run to pack.
+  EXPECT_EQ(fs::file_size(std::string(kTossWorkDir) + "/OUT.TMP"), (4ull << 30) + 207);
   EXPECT_TRUE(Archives().empty());
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(Out().find("Writing NetMsg"), std::string::npos);
@@ -235,15 +243,18 @@ TEST_F(ExchangerRunTest, TossesFourRecordsIntoAHundred) {
             " Tossing Sighting #  2 into main Database.\n"
             " Tossing Sighting #  3 into main Database.\n"
             " Tossing Sighting #  4 into main Database.\n"
-            "Deleting " + dir_.path() + "/in/11111111.UFO\n"
             "Writing NetMsg # 2\n"
             "Sending 12253742.UFO 1:200/2.0\n"
+            "Deleting " + dir_.path() + "/in/11111111.UFO\n"
             "DONE! No Errors Detected\n");
   EXPECT_FALSE(fs::exists("in/11111111.UFO"));
   EXPECT_FALSE(fs::exists(kTossWorkDir));
-  // The forwarded archive carries this system's address and the same records.
-  WriteWholeFile("want.tmp", "1\r\n234\r\n56\r\n0\r\n");
-  EXPECT_TRUE(ZipMemberMatchesFile("12253742.UFO", "SEENBY.DAT", "want.tmp"));
+  // The forwarded archive carries this system's address and the same records;
+  // the old sender's batch goes on with the sender and this system passed.
+  const std::string seenBy = Member("12253742.UFO", "SEENBY.DAT");
+  EXPECT_EQ(seenBy.substr(0, 15), "1\r\n234\r\n56\r\n0\r\n");
+  EXPECT_NE(seenBy.find("\r\nORIGIN 1:100/1.0\r\nBATCH old-"), std::string::npos) << seenBy;
+  EXPECT_NE(seenBy.find("\r\nPASSED 1:100/1.0\r\nPASSED 1:234/56.0\r\n"), std::string::npos) << seenBy;
   WriteWholeFile("want.tmp", Records({"ONE", "TWO", "THREE", "FOUR"}));
   EXPECT_TRUE(ZipMemberMatchesFile("12253742.UFO", "UFO.TMP", "want.tmp"));
 }

@@ -2,6 +2,7 @@
 // only the single letter A drops it, and a saved one becomes the next record
 // of UFO.DAT and of UFO.TMP, each counted on its own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -125,4 +126,19 @@ TEST(AddSightingTest, FirstSightingStartsBothFiles) {
   ASSERT_TRUE(door.AtMenu());
   EXPECT_EQ(door.DoorFile("UFO.DAT").size(), 207u);
   EXPECT_EQ(door.DoorFile("UFO.TMP").size(), 207u);
+}
+
+TEST(AddSightingTest, AFailedSaveIsToldAndSavesInNeitherFile) {
+  FeatureCall door(NumberedRecords(5));
+  ASSERT_TRUE(door.Start()) << door.Screen().Text();
+  // Something that cannot take the record where ufo.tmp should be.
+  ASSERT_EQ(mkdir((door.Directory().Path() + "/UFO.TMP").c_str(), 0755), 0);
+  ASSERT_TRUE(door.Choose("A", "You will now be able to add YOUR UFO Sighting"));
+  ASSERT_TRUE(AnswerAll(door));
+  door.Type("\r");
+  ASSERT_TRUE(door.Wait("Your sighting could NOT be saved")) << door.Screen().Text();
+  door.Type("\r");
+  ASSERT_TRUE(door.AtMenu());
+  EXPECT_EQ(door.DoorFile("UFO.DAT").size(), 5u * 207);
+  EXPECT_TRUE(door.Quit());
 }
