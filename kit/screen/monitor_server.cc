@@ -27,7 +27,7 @@
 namespace {
 
 // A monitor whose queue has not moved for this long has stopped reading.
-constexpr int kStuckMilliseconds = 3000;
+int patience_ms = kMonitorPatienceMilliseconds;
 // More than this unread from a monitor is not a monitor.
 constexpr size_t kMaxInput = 4096;
 constexpr int kShellPollMilliseconds = 500;
@@ -148,7 +148,7 @@ void Flush(Monitor& m) {
 
 bool Stuck(const Monitor& m) {
   if (m.out.empty() || &m == server.shell_monitor) return false;
-  return NowMs() - m.waiting_since > kStuckMilliseconds;
+  return NowMs() - m.waiting_since > patience_ms;
 }
 
 // The earliest attached monitor has the keys; the others are told they watch.
@@ -396,6 +396,8 @@ bool ServiceMonitors() {
   FlushAndPrune();
   return any;
 }
+
+void SetMonitorPatience(int milliseconds) { patience_ms = milliseconds; }
 
 int AttachedMonitors() {
   int n = 0;

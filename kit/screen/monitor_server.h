@@ -32,6 +32,11 @@ constexpr int kMaxMonitors = 8;
 // sends what is waiting. True when a monitor sent anything.
 bool ServiceMonitors();
 
+// How long a monitor's unsent frame may wait before the monitor counts as
+// stuck and is dropped (tests shorten it).
+constexpr int kMonitorPatienceMilliseconds = 3000;
+void SetMonitorPatience(int milliseconds);
+
 // How many monitors are attached (watching or with the keys).
 int AttachedMonitors();
 
