@@ -34,6 +34,7 @@ void RunDoorCall(const std::string& commandLine) {
   DetectAnsi();
   if (Caller.AnsiGraphics) Caller.ColourAllowed = -1;
   ClearScreen(0);
+  SetMonitorPlace("title screen");
   ShowTitleScreen();
   PressEnter();
   MainMenu();

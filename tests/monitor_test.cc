@@ -141,6 +141,7 @@ TEST(Monitor, HeadlessDoorWatchedAdjustedChattedAndLeft) {
     std::string row = list.Sysop().Row(2);
     EXPECT_EQ(row.substr(0, 4), "   3") << row;
     EXPECT_GT(std::atoi(row.substr(31, 6).c_str()), 50) << row;
+    EXPECT_EQ(row.substr(39), "main menu") << row;
     ASSERT_TRUE(list.WaitExit());
     EXPECT_EQ(list.ExitCode(), 0);
   }

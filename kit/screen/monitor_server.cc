@@ -62,6 +62,7 @@ struct Server {
   uint64_t next_order = 1;
   Monitor* shell_monitor = nullptr;  // sent the last F5
   bool shell_running = false;
+  std::string place;
 };
 
 Server server;
@@ -174,10 +175,12 @@ void Drop(size_t index) {
   server.monitors.erase(server.monitors.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-// Where the call is: the chat, the shell, or the prompt the cursor is at.
+// Where the call is: the chat, the shell, the place the door named, or
+// else the prompt the cursor is at.
 std::string Where() {
   if (server.shell_running) return "sysop shell";
   if (Call.ChatActive) return "sysop chat";
+  if (!server.place.empty()) return server.place;
   const LocalScreen& screen = Screen();
   int row = std::min(screen.CursorRow(), kWindowRows);
   std::string text;
@@ -374,6 +377,7 @@ void StopListeningForMonitors() {
   }
   server.shell_monitor = nullptr;
   server.shell_running = false;
+  server.place.clear();
 }
 
 bool ListeningForMonitors() { return server.listen_fd >= 0; }
@@ -396,6 +400,8 @@ bool ServiceMonitors() {
   FlushAndPrune();
   return any;
 }
+
+void SetMonitorPlace(const char* place) { server.place = place != nullptr ? place : ""; }
 
 void SetMonitorPatience(int milliseconds) { patience_ms = milliseconds; }
 

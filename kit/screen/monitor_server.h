@@ -37,6 +37,10 @@ bool ServiceMonitors();
 constexpr int kMonitorPatienceMilliseconds = 3000;
 void SetMonitorPatience(int milliseconds);
 
+// Where the call is, for the list of nodes ("main menu", a feature's name);
+// the chat and a monitor's shell are told without it.
+void SetMonitorPlace(const char* place);
+
 // How many monitors are attached (watching or with the keys).
 int AttachedMonitors();
 
