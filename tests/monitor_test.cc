@@ -108,8 +108,8 @@ void ToTheMenu(CallHarness& door, const ScratchDirectory& dir) {
 
 int TimeLeftShown(VirtualTerminal& screen) { return std::atoi(screen.Span(25, 69, 73).c_str()); }
 
-// Rows 1-25 of two terminals, cell for cell; "" when equal, else the first
-// difference.
+// Rows 1-25 of two terminals, cell for cell, and the cursor; "" when equal,
+// else the first difference.
 std::string Difference(VirtualTerminal& a, VirtualTerminal& b) {
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
@@ -122,6 +122,9 @@ std::string Difference(VirtualTerminal& a, VirtualTerminal& b) {
                std::to_string(y.fg) + " bg " + std::to_string(y.bg);
     }
   }
+  if (a.CursorRow() != b.CursorRow() || a.CursorColumn() != b.CursorColumn())
+    return "cursor " + std::to_string(a.CursorRow()) + "," + std::to_string(a.CursorColumn()) + " against " +
+           std::to_string(b.CursorRow()) + "," + std::to_string(b.CursorColumn());
   return "";
 }
 

@@ -148,7 +148,8 @@ void Flush(Monitor& m) {
 }
 
 bool Stuck(const Monitor& m) {
-  if (m.out.empty() || &m == server.shell_monitor) return false;
+  // The sysop in a shell on the monitor reads nothing until it ends.
+  if (m.out.empty() || (server.shell_running && &m == server.shell_monitor)) return false;
   return NowMs() - m.waiting_since > patience_ms;
 }
 
