@@ -213,7 +213,10 @@ int WatchNode(int node) {
     return 1;
   }
   std::string buffer;
-  auto first = SendAll(fd, monitor::Encode(monitor::kAttach, "")) ? FirstMessage(fd, buffer) : std::nullopt;
+  // A door that refuses answers at once and closes, perhaps before the
+  // request is through: its answer is read whatever the send said.
+  SendAll(fd, monitor::Encode(monitor::kAttach, ""));
+  auto first = FirstMessage(fd, buffer);
   if (!first || first->type == monitor::kRefused) {
     std::fprintf(stderr, "Node %d: %s\n", node, first ? first->payload.c_str() : "no answer from the door.");
     close(fd);

@@ -301,7 +301,8 @@ int AttachAs(const std::string& path, uid_t uid, gid_t gid) {
     strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(2);
     std::string attach = monitor::Encode(monitor::kAttach, "");
-    if (write(fd, attach.data(), attach.size()) < 0) _exit(8);
+    // A door that refuses may have closed already; its answer is still there.
+    [[maybe_unused]] ssize_t sent = send(fd, attach.data(), attach.size(), MSG_NOSIGNAL);
     char type = 0;
     if (read(fd, &type, 1) != 1) _exit(7);
     _exit(type == monitor::kRefused ? 1 : 0);
