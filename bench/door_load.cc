@@ -6,16 +6,20 @@
 // a second pty. Prints figures; asserts nothing.
 //
 //   door_load --door PATH --sample DIR [--doors 50] [--seconds 60] [--echo 500]
-//             [--echo-keys chat|LETTERS] [--first-keys 100]
+//             [--echo-keys chat|LETTERS] [--first-keys 100] [--stuck-monitor 1|0]
 //
 // Key latency comes in two figures: the first key of a prompt (the prompt
 // has been waiting for it) and keys inside an answer, with cat on a pty as
-// the anchor.
+// the anchor. With a stuck monitor the echo is measured a second time while
+// a sysop's monitor is attached to the first door and never reads what it is
+// sent.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -30,6 +34,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "kit/screen/monitor_protocol.h"
 
 namespace {
 
@@ -293,6 +299,47 @@ void Stop(std::vector<Door>& doors) {
   }
 }
 
+// A monitor attached to the door that never reads: its receive buffer is
+// kept small so that the door's queue to it fills soon.
+int AttachStuckMonitor(const Door& door) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int small = 4096;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = door.directory + "/" + monitor::SocketPath(1);
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  WriteAll(fd, monitor::Encode(monitor::kAttach, ""));
+  return fd;
+}
+
+// Whether the door has let the monitor go: everything it sent, then the end.
+bool MonitorDropped(int fd) {
+  char buffer[65536];
+  for (int i = 0; i < 1000; ++i) {
+    ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+  return false;
+}
+
+void PrintEcho(std::vector<double> times, const std::string& keys, const char* with) {
+  if (times.empty()) {
+    std::printf("echo latency: no echoing prompt reached (%s)\n", keys.c_str());
+    return;
+  }
+  std::sort(times.begin(), times.end());
+  double p50 = times[times.size() / 2];
+  double p99 = times[std::min(times.size() - 1, static_cast<size_t>(times.size() * 0.99))];
+  std::printf("key inside an answer to its echo over a pty (%zu keys, %s%s): median %.3f ms, 99th percentile %.3f ms\n",
+              times.size(), keys.c_str(), with, p50, p99);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -301,6 +348,7 @@ int main(int argc, char** argv) {
   // Where the keys are echoed: the sysop's chat (F10 on the local keyboard),
   // or the prompt that these keys typed by the caller at the menu lead to.
   std::string echo_keys = "chat";
+  bool stuck_monitor = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     if (flag == "--door") program = argv[i + 1];
@@ -310,6 +358,7 @@ int main(int argc, char** argv) {
     else if (flag == "--echo") echo_samples = std::atoi(argv[i + 1]);
     else if (flag == "--first-keys") first_keys = std::atoi(argv[i + 1]);
     else if (flag == "--echo-keys") echo_keys = argv[i + 1];
+    else if (flag == "--stuck-monitor") stuck_monitor = std::atoi(argv[i + 1]) != 0;
   }
   if (program.empty() || sample.empty()) {
     std::fprintf(stderr, "usage: %s --door PATH --sample DIR [--doors N] [--seconds S] [--echo N]\n",
@@ -359,12 +408,18 @@ int main(int argc, char** argv) {
   if (echo_keys == "chat") WriteAll(first.sysop, "\x1b[21~");  // F10 on an xterm
   else WriteAll(first.caller, echo_keys);
   PumpAll(doors, 1500);
-  std::vector<double> times = EchoTimes(first, echo_samples);
-  if (times.empty()) {
-    std::printf("echo latency: no echoing prompt reached (%s)\n", echo_keys.c_str());
-  } else {
-    const std::string what = "key inside an answer to its echo over a pty (" + echo_keys + ")";
-    PrintLatency(what.c_str(), times);
+  PrintEcho(EchoTimes(first, echo_samples), echo_keys, "");
+  if (stuck_monitor) {
+    int monitor_fd = AttachStuckMonitor(first);
+    if (monitor_fd < 0) {
+      std::printf("echo latency with a stuck monitor: the door's monitor socket is not there\n");
+    } else {
+      PumpAll(doors, 500);
+      PrintEcho(EchoTimes(first, echo_samples), echo_keys, ", a monitor attached that never reads");
+      PumpAll(doors, 4000);  // longer than the door's patience with it
+      std::printf("the stuck monitor was %s\n", MonitorDropped(monitor_fd) ? "dropped by the door" : "still attached");
+      close(monitor_fd);
+    }
   }
   Stop(doors);
   PrintLatency("anchor: cat on a raw pty, a byte to its copy", CatEchoTimes(echo_samples));

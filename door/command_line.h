@@ -1,5 +1,6 @@
 #pragma once
 // The door's command line as DOS hands it over: one text.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,3 +12,11 @@ std::string NormalisedCommandLine(std::string_view line);
 
 // True when the normalised line is exactly "EDITOR": the sysop's record editor.
 bool IsEditorCommandLine(std::string_view line);
+
+// "MONITOR" alone lists the running nodes; "MONITOR" and a node number
+// watches that node. node is -1 when the word after MONITOR is no number.
+struct MonitorCommand {
+  bool list = true;
+  int node = 0;
+};
+std::optional<MonitorCommand> MonitorCommandLine(std::string_view line);

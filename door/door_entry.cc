@@ -10,6 +10,7 @@
 #include "kit/input/press_enter.h"
 #include "kit/output/caller_rows.h"
 #include "kit/output/clear_screen.h"
+#include "kit/screen/monitor_server.h"
 #include "kit/screen/local_screen.h"
 #include "kit/state/call_state.h"
 #include "kit/state/command_line.h"
@@ -26,12 +27,16 @@ void RunDoorCall(const std::string& commandLine) {
   AttachLocalConsole(Call.FossilMode != 0);
   Screen().ClearAll(0x07);
   StartUp(commandLine);
+  // Whether or not the sysop's terminal is here, the sysop can watch the
+  // node from anywhere (zarkane MONITOR); a local call is the sysop's own.
+  if (!LocalCommandLine()) ListenForMonitors(Caller.NodeNumber);
   LetGoOfCallersLine();
   FlushInput(0);
   DetectAnsi();
   if (Caller.AnsiGraphics) Caller.ColourAllowed = -1;
   HoldCallersRows();
   ClearScreen(0);
+  SetMonitorPlace("title screen");
   ShowTitleScreen();
   PressEnter();
   MainMenu();

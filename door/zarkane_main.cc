@@ -1,7 +1,8 @@
-// The door program: "EDITOR" runs the sysop's record editor, anything else a
-// call for one caller.
+// The door program: "EDITOR" runs the sysop's record editor, "MONITOR" the
+// sysop's console for the running nodes, anything else a call for one caller.
 #include "door/command_line.h"
 #include "door/door_entry.h"
+#include "door/monitor_client.h"
 #include "door/record_editor.h"
 #include "kit/output/report_error.h"
 #include "platform/standard_descriptors.h"
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
   GuardStandardDescriptors();
   const std::string line = CommandLineText(argc, argv);
   if (IsEditorCommandLine(line)) return RunRecordEditorOnConsole();
+  if (auto monitor = MonitorCommandLine(line)) return monitor->list ? ListMonitoredNodes() : WatchNode(monitor->node);
   return RunTrapped([&] { RunDoorCall(line); });
 }

@@ -16,7 +16,6 @@
 #include "platform/dos_name.h"
 #include "platform/durable_file.h"
 #include "platform/error.h"
-#include "platform/zip_archive.h"
 #include "records/records_lock.h"
 
 namespace {
@@ -68,18 +67,6 @@ bool TakeUfoTmp() {
 }
 
 }  // namespace
-
-void PackExchangeArchive(const std::string& archive, const std::string& seenByPath, const std::string& ufoTmpPath) {
-  try {
-    ZipAddOrReplace(archive, kSeenByName, seenByPath);
-    ZipAddOrReplace(archive, "UFO.TMP", ufoTmpPath);
-    if (!ZipMemberMatchesFile(archive, kSeenByName, seenByPath) ||
-        !ZipMemberMatchesFile(archive, "UFO.TMP", ufoTmpPath))
-      RaiseError(err::kDeviceIoError, 0, archive + " does not hold what was packed into it");
-  } catch (const ZipError& e) {
-    RaiseArchiveError(e);
-  }
-}
 
 void SendArchive(const std::string& archiveName) {
   const NodeList list = ReadNodeList();
