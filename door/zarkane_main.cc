@@ -1,13 +1,21 @@
 // The door program: "EDITOR" runs the sysop's record editor, anything else a
 // call for one caller.
-#include "door/command_line.h"
+#include <cstdio>
+
 #include "door/door_entry.h"
+#include "door/program_mode.h"
 #include "door/record_editor.h"
 #include "kit/output/report_error.h"
 #include "platform/standard_descriptors.h"
 
 int main(int argc, char** argv) {
   GuardStandardDescriptors();
+  // Asked from a shell, never by a BBS: the answer goes to standard output.
+  const std::string information = ProgramInformation(argc, argv);
+  if (!information.empty()) {
+    std::fputs(information.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   const std::string line = CommandLineText(argc, argv);
   if (IsEditorCommandLine(line)) return RunRecordEditorOnConsole();
   return RunTrapped([&] { RunDoorCall(line); });

@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+# Every include points down the house: a wrong one fails here, before the build.
+python3 scripts/check_layers.py
 # The optimised build the run command uses must compile without warnings too.
 cmake -S . -B build -DZARK_WERROR=ON >/dev/null
 cmake --build build -j"$(nproc)" --target zarkane zarkpost

@@ -10,6 +10,7 @@
 #include "kit/screen/big_text.h"
 #include "kit/screen/local_screen.h"
 #include "platform/clock.h"
+#include "platform/door_log.h"
 #include "platform/dos_name.h"
 
 namespace {
@@ -24,7 +25,7 @@ bool IsReaderLocation(int lineNumber) {
   return lineNumber >= 10 && lineNumber <= 70 && lineNumber % 10 == 0;
 }
 
-void ShowBanner(const char* text) {
+void ShowBanner(const char* text, const std::string& file) {
   LocalScreen& screen = Screen();
   screen.ClearAll(0x07);
   screen.Write("\a");
@@ -34,6 +35,12 @@ void ShowBanner(const char* text) {
   screen.Write(text);
   screen.SetTextAttribute(0x0F);
   screen.Write("  Aborting.......");
+  if (!file.empty()) {
+    // The sysop learns which file, not only which error.
+    screen.SetCursor(21, 20);
+    screen.SetTextAttribute(0x07);
+    screen.Write(file.size() > 60 ? "..." + file.substr(file.size() - 57) : file);
+  }
   WaitSeconds(2);
 }
 
@@ -64,18 +71,21 @@ std::string ErrorLogLine(int lineNumber, int errorNumber, const DateTime& when) 
          TwoDigits(when.minute) + ":" + TwoDigits(when.second);
 }
 
-void ReportError(int lineNumber, int errorNumber) {
+void ReportError(int lineNumber, int errorNumber, const std::string& file) {
   if (IsReaderLocation(lineNumber)) {
     Caller.LocalMode = 1;
     Caller.LocalDisplay = -1;
   }
-  ShowBanner(ErrorText(errorNumber));
+  // The run log first: it must hold the line even when the banner's wait
+  // is cut short by the BBS ending the door.
+  AppendRunLog(Caller.NodeNumber, kDoorProgram, errorNumber, file);
+  ShowBanner(ErrorText(errorNumber), file);
   AppendLog(ErrorLogLine(lineNumber, errorNumber, Now()) + "\r\n");
   Screen().Present();
   EndProgram(kErrorExitStatus);
 }
 
-void ReportDoorError(const DoorError& error) { ReportError(error.line(), error.number()); }
+void ReportDoorError(const DoorError& error) { ReportError(error.line(), error.number(), error.file()); }
 
 int RunTrapped(const std::function<void()>& body) {
   try {

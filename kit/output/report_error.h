@@ -7,8 +7,13 @@
 #include "platform/error.h"
 #include "platform/clock.h"
 
-// Never returns: ends through EndProgram, so tests see ProgramEnded.
-[[noreturn]] void ReportError(int lineNumber, int errorNumber);
+// The program's name in the run log.
+inline constexpr const char* kDoorProgram = "zarkane";
+
+// Never returns: ends through EndProgram, so tests see ProgramEnded. Besides
+// the HXWERK.ERR line, the run log (ZARK.LOG) gets a line naming the file
+// concerned, and the sysop's screen shows it under the banner.
+[[noreturn]] void ReportError(int lineNumber, int errorNumber, const std::string& file = "");
 [[noreturn]] void ReportDoorError(const DoorError& error);
 
 // Runs `body` under the program-wide error trap: a DoorError, running out of
