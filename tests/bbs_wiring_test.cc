@@ -247,12 +247,15 @@ TEST(BbsWiringTest, StartUpFailuresAreLoggedNeverSentToTheCaller) {
   for (const auto& c : cases) {
     ScratchDirectory dir;
     if (c.config) dir.Write("DOOR.CFG", c.config);
-    CallHarness call(Door(dir, CallerLine::kFossil, {"DOOR.CFG", "/FD"}));
+    CallOptions options = Door(dir, CallerLine::kFossil, {"DOOR.CFG", "/FD"});
+    // Before a drop file is read, the node is the BBS's node variable.
+    options.environment = {{"PCBNODE", "4"}};
+    CallHarness call(options);
     ASSERT_TRUE(call.Started()) << call.StartError();
     ASSERT_TRUE(call.WaitExit(20000));
     EXPECT_NE(call.ExitCode(), 0);
     const std::string log = call.ReadDoorFile("ZARK.LOG");
-    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string(" node 4 ") + c.logged), std::string::npos) << log;
     EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line: " << log;
     EXPECT_EQ(call.Caller().Received(), "") << "nothing reaches the caller";
   }

@@ -79,7 +79,7 @@ void SetUpLocalCall() {
 }
 
 void NoConfigurationFile() {
-  AppendRunLog(Caller.NodeNumber, kDoorProgram, err::kFileNotFound, "no configuration file on the command line");
+  AppendRunLog(RunLogNode(), kDoorProgram, err::kFileNotFound, "no configuration file on the command line");
   ErrorBanner();
   LocalLine(20, 20, "No Configuration file has been specified!");
   Screen().Present();
@@ -88,7 +88,7 @@ void NoConfigurationFile() {
 }
 
 void UnknownDropFile() {
-  AppendRunLog(Caller.NodeNumber, kDoorProgram, err::kBadFileName, Call.DropFilePath);
+  AppendRunLog(RunLogNode(), kDoorProgram, err::kBadFileName, Call.DropFilePath);
   Screen().NewLine();
   LocalLine(0, 0, "Configuration error!  You must specify the path to one of the following:");
   LocalLine(0, 0, "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
@@ -120,7 +120,7 @@ void ActOnDropFile(const DropReadOutcome& outcome) {
       // No call to serve: the BBS gets its node back without a word.
       EndProgram(0);
     case DropReadResult::kCompanionTooShort:
-      AppendRunLog(Caller.NodeNumber, kDoorProgram, outcome.error_number, outcome.file);
+      AppendRunLog(RunLogNode(), kDoorProgram, outcome.error_number, outcome.file);
       DropFileNotice(notice);
       EndProgram(kStartUpFailed);
   }
@@ -166,7 +166,7 @@ void StartUp(const std::string& commandLine) {
   if (Caller.LocalMode != 1) {
     int answer = OpenCallersPort();
     if (Call.FossilMode && answer != kFossilSignature) {
-      AppendRunLog(Caller.NodeNumber, kDoorProgram, err::kDeviceUnavailable,
+      AppendRunLog(RunLogNode(), kDoorProgram, err::kDeviceUnavailable,
                    "the caller's line on standard input and output");
       FossilNotInitialized();
     }

@@ -1,6 +1,7 @@
 #include "kit/output/report_error.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -64,6 +65,14 @@ void AppendLog(const std::string& line) {
 
 }  // namespace
 
+int RunLogNode() {
+  if (Caller.NodeNumber > 0) return Caller.NodeNumber;
+  const char* node = std::getenv("PCBNODE");
+  if (!node) return 0;
+  long value = std::strtol(node, nullptr, 10);
+  return value > 0 && value <= 32767 ? static_cast<int>(value) : 0;
+}
+
 std::string ErrorLogLine(int lineNumber, int errorNumber, const DateTime& when) {
   return "Hexwerk: ERROR # " + PrintedNumber(errorNumber) + " in Line" +
          PrintedNumber(lineNumber) + " ON " + TwoDigits(when.month) + "-" + TwoDigits(when.day) +
@@ -78,7 +87,7 @@ void ReportError(int lineNumber, int errorNumber, const std::string& file) {
   }
   // The run log first: it must hold the line even when the banner's wait
   // is cut short by the BBS ending the door.
-  AppendRunLog(Caller.NodeNumber, kDoorProgram, errorNumber, file);
+  AppendRunLog(RunLogNode(), kDoorProgram, errorNumber, file);
   ShowBanner(ErrorText(errorNumber), file);
   AppendLog(ErrorLogLine(lineNumber, errorNumber, Now()) + "\r\n");
   Screen().Present();

@@ -10,6 +10,10 @@
 // The program's name in the run log.
 inline constexpr const char* kDoorProgram = "zarkane";
 
+// The node a run-log line names: the caller's, or before the drop file is
+// read the BBS's node variable PCBNODE (0 when neither says).
+int RunLogNode();
+
 // Never returns: ends through EndProgram, so tests see ProgramEnded. Besides
 // the HXWERK.ERR line, the run log (ZARK.LOG) gets a line naming the file
 // concerned, and the sysop's screen shows it under the banner.
