@@ -12,6 +12,7 @@
 #include "kit/input/press_enter.h"
 #include "kit/output/clear_screen.h"
 #include "kit/output/new_lines.h"
+#include "kit/output/report_error.h"
 #include "kit/output/show_text.h"
 #include "kit/state/kit_state.h"
 #include "platform/ascii_case.h"
@@ -82,8 +83,10 @@ void AddSighting() {
     SaveNewSighting(CurrentRecord);
   } catch (const DoorError& e) {
     // Saved in neither file; the caller must know, and the call goes on.
+    // Why is the sysop's to read, in the run log, not the caller's.
+    LogDoorFailure(e.number(), e.file().empty() ? "UFO.DAT" : e.file());
     NewLines(1);
-    PrintText(12, " Your sighting could NOT be saved: " + std::string(ErrorText(e.number())) + ".");
+    PrintText(12, " Your sighting could NOT be saved.");
     PrintText(12, " Please tell the sysop.");
     PressEnter();
   }

@@ -52,6 +52,8 @@ std::string MenuStatusText() {
 
 void QuitToBbs() {
   ClearScreen(0);
+  // The farewell goes out plain; the BBS still gets the caller's setting.
+  Caller.AnsiGraphicsBeforeQuit = Caller.AnsiGraphics;
   Caller.AnsiGraphics = 0;
   ExitDoor("Y");
 }

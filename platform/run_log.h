@@ -16,7 +16,7 @@ struct RunLogEntry {
   std::string subject;     // the file or value concerned; may be empty
 };
 
-// "2024-05-01 02:15:07 node - zarkpost error 76 Path not found: <subject>"
+// "2024-05-01 02:15:07 node - zarkpost: error 76 Path not found: <subject>"
 // and a line end. Outside text in it is escaped (ShownText), so one entry is
 // always exactly one line.
 std::string RunLogLine(const DateTime& when, const RunLogEntry& entry);
@@ -24,5 +24,6 @@ std::string RunLogLine(const DateTime& when, const RunLogEntry& entry);
 // Appends the entry, stamped with Now(), to the log of any spelling in `dir`
 // (made as ZARK.LOG when there is none) in one write. A planted link is not
 // followed. Gives 0, or the errno of the failure; a log that cannot be
-// written never hides the failure being logged.
+// written never hides the failure being logged, and its line goes to the
+// system log instead.
 int AppendRunLog(const RunLogEntry& entry, const std::string& dir = ".");

@@ -83,7 +83,7 @@ TEST_F(ZarkpostConfigTest, FaultsAreFoundBeforeUfoTmpIsPacked) {
     EXPECT_FALSE(fs::exists(File("SEENBY.DAT")));
     // One line in the log for the run, naming the same.
     const std::string log = Log();
-    EXPECT_TRUE(std::regex_match(log, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d node - zarkpost error " +
+    EXPECT_TRUE(std::regex_match(log, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d node - zarkpost: error " +
                                                  std::to_string(c.number) + " [^\n]+\n")))
         << log;
     EXPECT_NE(log.find(c.named), std::string::npos) << log;
@@ -132,7 +132,7 @@ TEST_F(ZarkpostConfigTest, HelpVersionAndUnknownArguments) {
   // A refused command line is a failure of the run: logged.
   const std::string log = Log();
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
-  EXPECT_NE(log.find("zarkpost error 5 Illegal Function Call: unknown argument \"MAIL.CFG\"\n"), std::string::npos)
+  EXPECT_NE(log.find("zarkpost: error 5 Illegal Function Call: unknown argument \"MAIL.CFG\"\n"), std::string::npos)
       << log;
   EXPECT_FALSE(HasControlBytes(log));
 }

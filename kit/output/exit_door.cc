@@ -16,6 +16,7 @@
 #include "kit/screen/attribute.h"
 #include "kit/screen/big_text.h"
 #include "kit/screen/local_screen.h"
+#include "kit/state/call_arguments.h"
 #include "kit/state/call_state.h"
 #include "kit/state/kit_state.h"
 #include "platform/ascii_case.h"
@@ -72,7 +73,7 @@ void ExitDoor(std::string_view mode) {
     screen.Present();
   } else {
     if (UpperAscii(mode) == "Y") Farewell();
-    if (!WriteDropFile()) UnknownTypeBanner();
+    if (!WriteDropFile(Call.DropFilePath)) UnknownTypeBanner();
   }
   GiveBackCallersRows();
   if (Port()) InstallPort(nullptr);  // closes the caller's line

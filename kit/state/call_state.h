@@ -33,7 +33,4 @@ struct CallState {
 
 extern CallState Call;
 
-// True when the command line holds the word LOCAL (a local call for the sysop).
-bool LocalCommandLine();
-
 void ResetCallState();

@@ -1,4 +1,4 @@
-#include "door/command_line.h"
+#include "door/program_mode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #pragma once
-// The door's command line as DOS hands it over: one text.
+// What the program is started as: the record editor, a call, or an
+// answer to --help or --version. The call's own arguments are read by the
+// kit (kit/state/call_arguments.h).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,3 +22,10 @@ struct MonitorCommand {
   int node = 0;
 };
 std::optional<MonitorCommand> MonitorCommandLine(std::string_view line);
+
+// The door's version, as the status line, the farewell and --version show it.
+inline constexpr const char* kDoorVersion = "6.0.0";
+
+// "--help" or "--version" alone on the command line: what to print and exit
+// 0 with, or "" for any other line (a call or the editor).
+std::string ProgramInformation(int argc, char** argv);

@@ -1,6 +1,7 @@
-#include "door/command_line.h"
+#include "door/program_mode.h"
 
 #include <charconv>
+#include <string_view>
 
 #include "platform/ascii_case.h"
 
@@ -35,4 +36,29 @@ std::optional<MonitorCommand> MonitorCommandLine(std::string_view line) {
   auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), node);
   if (ec == std::errc() && end == rest.data() + rest.size() && node >= 0) command.node = node;
   return command;
+}
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: zarkane CONFIG [/FD] [/IRQ]    a call for one caller, as the BBS starts it\n"
+    "       zarkane LOCAL                  a local call for the sysop\n"
+    "       zarkane EDITOR                 the sysop's record editor\n"
+    "       zarkane --help | --version\n"
+    "\n"
+    "CONFIG is the door's configuration file (such as DOOR.CFG): the drop file's\n"
+    "path, the BBS's name and the sysop's first and last name, one per line.\n"
+    "/FD: the caller's line is standard input and output (a Linux BBS, telnet).\n"
+    "Without it, COM n of the drop file is a serial device (ZARK_COMn, else\n"
+    "/dev/ttyS(n-1)); /nn or /%IRQ% gives its IRQ.\n"
+    "Run it in the door's directory; failures are logged in ZARK.LOG and HXWERK.ERR.\n";
+
+}  // namespace
+
+std::string ProgramInformation(int argc, char** argv) {
+  if (argc != 2) return "";
+  std::string_view word(argv[1]);
+  if (word == "--help" || word == "-h") return kUsage;
+  if (word == "--version") return std::string("zarkane ") + kDoorVersion + "\n";
+  return "";
 }
