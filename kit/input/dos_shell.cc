@@ -5,6 +5,7 @@
 #include "dropfiles/caller_record.h"
 #include "kit/input/press_enter.h"
 #include "kit/input/sysop_keys.h"
+#include "kit/line/remote.h"
 #include "kit/output/clear_screen.h"
 #include "kit/output/interrupted_prompt.h"
 #include "kit/output/kit_clock.h"
@@ -28,6 +29,7 @@ void RunShellOnTerminal() {
   options.stdin_fd = options.stdout_fd = options.stderr_fd = fd;
   options.ignore_interrupts = true;
   options.foreground_terminal = fd;
+  FlushRemote();
   SuspendSysopTerminal();
   RunProgram({SysopShell()}, options);
   ResumeSysopTerminal();

@@ -24,8 +24,10 @@ std::function<void()> fake_wait_hook;
 
 void Wait(int ms, bool with_keyboard) {
   if (ms <= 0) return;
-  // The sysop's terminal shows the state the caller is left waiting in.
+  // Both screens show the state the caller is left waiting in.
+  FlushRemote();
   Screen().Present();
+  if (CarrierLossPending()) return;  // found while sending: the pass ends the call
   if (FakeClockActive()) {
     SleepMilliseconds(ms);
     if (fake_wait_hook) fake_wait_hook();

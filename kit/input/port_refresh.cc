@@ -2,6 +2,7 @@
 
 #include "dropfiles/caller_record.h"
 #include "kit/input/carrier_lost.h"
+#include "kit/input/send_stall.h"
 #include "kit/line/carrier_watch.h"
 #include "kit/line/remote.h"
 #include "kit/output/clear_screen.h"
@@ -21,6 +22,7 @@ void SetPortRefreshForTest(void (*close)(), int (*open)()) {
 }
 
 int OpenCallersPort() {
+  SetSendStallCheck(SendStalledTooLong);
   return OpenSerialPort(Caller.ComPort, Call.IrqNumber, 0, kBothHandshakes, Call.FossilMode != 0);
 }
 

@@ -2,6 +2,7 @@
 
 namespace {
 std::unique_ptr<SerialPort> installed;
+SendStallCheck stall_check = nullptr;
 }
 
 SerialPort* Port() { return installed.get(); }
@@ -14,3 +15,11 @@ void InstallPort(std::unique_ptr<SerialPort> port) {
 void RemoteSend(std::string_view bytes) {
   if (installed) installed->SendString(bytes);
 }
+
+void FlushRemote() {
+  if (installed) installed->Flush();
+}
+
+void SetSendStallCheck(SendStallCheck check) { stall_check = check; }
+
+SendStallCheck CurrentSendStallCheck() { return stall_check; }

@@ -77,6 +77,7 @@ UartPort::~UartPort() { Close(); }
 
 void UartPort::Close() {
   if (fd_ < 0) return;
+  Flush();  // while the line is still raw
   RestoreTerminal(fd_);
   ReleaseHeldLine();
   held_line = fd_;

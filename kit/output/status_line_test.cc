@@ -175,6 +175,23 @@ TEST_F(StatusLineTest, DoorNameCentredOrAfterTheName) {
   }
 }
 
+TEST_F(StatusLineTest, ALongUserNameIsCutBeforeTheDoorName) {
+  Caller.ConnectSpeed = "38400";
+  Caller.UserName = std::string(60, 'N');
+  Caller.LogonTime = "20:15";
+  DoorName = "Zarkane ";
+  DoorVersion = "6.0";
+  DrawStatusLine();
+  // The door name (11 characters) ends in column 68, two after the name.
+  EXPECT_EQ(RowText(24, 58, 68), "Zarkane 6.0");
+  EXPECT_EQ(RowText(24, 55, 57), "N  ");
+  EXPECT_EQ(RowText(24, 69, 69), " ") << RowText(24);
+  EXPECT_EQ(RowText(24, 75, 79), "20:15");
+  Caller.UserName = "SHORT NAME";
+  DrawStatusLine();
+  EXPECT_NE(RowText(24).find(") SHORT NAME "), std::string::npos) << RowText(24);
+}
+
 TEST_F(StatusLineTest, HelpLineTogglesAndShowsTheKeys) {
   Caller.PrinterOn = -1;
   Caller.PageBell = 0;
