@@ -14,7 +14,7 @@
 #include "kit/output/program_exit.h"
 #include "kit/screen/local_screen.h"
 #include "kit/state/call_state.h"
-#include "platform/clock.h"
+#include "testsupport/simulated_clock.h"
 #include "platform/error.h"
 
 namespace droptest {

@@ -10,7 +10,7 @@
 #include "kit/output/status_line.h"
 #include "kit/screen/local_screen.h"
 #include "kit/state/kit_state.h"
-#include "platform/clock.h"
+#include "testsupport/simulated_clock.h"
 #include "testsupport/recording_port.h"
 
 class KitTest : public ::testing::Test {

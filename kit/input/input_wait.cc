@@ -20,7 +20,6 @@ int dead_port_descriptor = -1;
 // poll() said "ready" twice and nobody took a key: whatever wakes it is not
 // input the loop can take (a stray NUL once is), so the wait sleeps instead.
 int wakes_without_input = 0;
-std::function<void()> fake_wait_hook;
 
 void Wait(int ms, bool with_keyboard) {
   if (ms <= 0) return;
@@ -28,9 +27,8 @@ void Wait(int ms, bool with_keyboard) {
   FlushRemote();
   Screen().Present();
   if (CarrierLossPending()) return;  // found while sending: the pass ends the call
-  if (FakeClockActive()) {
-    SleepMilliseconds(ms);
-    if (fake_wait_hook) fake_wait_hook();
+  if (ClockSource* simulated = SimulatedClock()) {
+    simulated->WaitForInput(ms);
     return;
   }
   if (wakes_without_input >= 2) {
@@ -64,7 +62,5 @@ void WaitForInputOrNextSecond() {
 }
 
 void WaitForPort(int ms) { Wait(ms, false); }
-
-void SetFakeWaitHook(std::function<void()> hook) { fake_wait_hook = std::move(hook); }
 
 void NoteInputTaken() { wakes_without_input = 0; }
