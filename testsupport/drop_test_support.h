@@ -16,6 +16,7 @@
 #include "kit/state/call_state.h"
 #include "testsupport/simulated_clock.h"
 #include "platform/error.h"
+#include "testsupport/call_reset.h"
 
 namespace droptest {
 
@@ -52,9 +53,7 @@ inline DateTime TestNow() { return DateTime{1995, 3, 15, 21, 4, 33}; }
 class DropFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetCallerRecord();
-    ResetCallState();
-    Screen().Reset();
+    ResetCall();
     SetFakeClock(TestNow());
     SetEndProgramThrows(true);
     unsetenv("PCBDAT");
@@ -63,10 +62,7 @@ class DropFileTest : public ::testing::Test {
   }
   void TearDown() override {
     std::filesystem::remove_all(dir_);
-    SetEndProgramThrows(false);
-    ClearFakeClock();
-    ResetCallerRecord();
-    ResetCallState();
+    ResetCall();
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   void WriteLines(const std::string& name, const std::vector<std::string>& lines,

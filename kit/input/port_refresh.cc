@@ -11,14 +11,9 @@
 #include "kit/output/show_text.h"
 #include "kit/state/call_state.h"
 
-namespace {
-void (*close_for_refresh)() = nullptr;
-int (*open_for_refresh)() = nullptr;
-}  // namespace
-
 void SetPortRefreshForTest(void (*close)(), int (*open)()) {
-  close_for_refresh = close;
-  open_for_refresh = open;
+  Call.CloseForRefresh = close;
+  Call.OpenForRefresh = open;
 }
 
 int OpenCallersPort() {
@@ -35,10 +30,10 @@ void FossilNotInitialized() {
 
 void RefreshPort() {
   SuspendCarrierWatch();
-  if (close_for_refresh) close_for_refresh();
+  if (Call.CloseForRefresh) Call.CloseForRefresh();
   else CloseSerialPort();
   WaitSeconds(2);
-  int answer = open_for_refresh ? open_for_refresh() : OpenCallersPort();
+  int answer = Call.OpenForRefresh ? Call.OpenForRefresh() : OpenCallersPort();
   if (Call.FossilMode && answer != kFossilSignature) FossilNotInitialized();
   if (Port() && !Port()->CarrierLost() && !CarrierLossRaised()) {
     ResumeCarrierWatch();

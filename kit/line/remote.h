@@ -32,6 +32,26 @@ class SerialPort {
   virtual int OutputDescriptor() const { return -1; }
 };
 
+// Asked while a send waits for a line that takes no bytes, with how long it
+// has taken none: true gives the line up as gone, so that a caller who
+// stops reading cannot hold the door. nullptr: wait as long as the line is up.
+using SendStallCheck = bool (*)(int64_t stalled_ms);
+
+// The caller's line as the kit holds it for the whole call.
+struct CallersLine {
+  std::unique_ptr<SerialPort> Installed;  // nullptr while no port is open
+  SendStallCheck StallCheck = nullptr;
+  // The UART device of the last close, still open so that a port refresh
+  // never drops DTR (see uart_port.h); -1: none.
+  int HeldDescriptor = -1;
+};
+
+extern CallersLine Line;
+
+// The installed port removed (closed), the stall check and the held device
+// let go: the line as at the program's start (tests, a fresh call).
+void ResetCallersLine();
+
 // The installed port, or nullptr while none is open.
 SerialPort* Port();
 // Installs (or with nullptr removes) the port; the previous one is closed.
@@ -60,9 +80,5 @@ void RemoteSend(std::string_view bytes);
 // Sends what the installed port has gathered, if there is a port.
 void FlushRemote();
 
-// Asked while a send waits for a line that takes no bytes, with how long it
-// has taken none: true gives the line up as gone, so that a caller who
-// stops reading cannot hold the door. nullptr: wait as long as the line is up.
-using SendStallCheck = bool (*)(int64_t stalled_ms);
 void SetSendStallCheck(SendStallCheck check);
 SendStallCheck CurrentSendStallCheck();

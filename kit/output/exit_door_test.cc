@@ -37,7 +37,6 @@ class ExitDoorTest : public DropFileTest {
  protected:
   void SetUp() override {
     DropFileTest::SetUp();
-    ResetKitState();
     DoorName = "Zarkane";
     Call.SystemName = "  UFO BBS ";
     InstallPort(std::make_unique<LoggingPort>(line_));
@@ -54,11 +53,7 @@ class ExitDoorTest : public DropFileTest {
     Caller.TimeLeft = 42;
     Caller.LocalDisplay = -1;
   }
-  void TearDown() override {
-    InstallPort(nullptr);
-    ResetKitState();
-    DropFileTest::TearDown();
-  }
+  void TearDown() override { DropFileTest::TearDown(); }
   // Runs ExitDoor and gives its exit status.
   int Exit(const char* mode) {
     try {
