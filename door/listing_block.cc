@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "door/record_text.h"
+#include "platform/text_trim.h"
 
 namespace {
 
@@ -37,11 +38,6 @@ const std::array<FieldLine, 11> kFieldLines = {{
     {" \xB3 Comments : ", false, Field::Comments},
     {" \xB3 ", true, Field::Comments},
 }};
-
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 // Pads `line` with blanks to column 78, then the frame and the line end; a
 // line already past column 78 is ended as it is and the frame gets a line of

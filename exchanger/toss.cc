@@ -17,6 +17,7 @@
 #include "exchanger/outbound.h"
 #include "exchanger/seen_by.h"
 #include "platform/error.h"
+#include "platform/text_trim.h"
 #include "platform/dos_name.h"
 #include "platform/zip_archive.h"
 #include "records/record_file.h"
@@ -40,11 +41,6 @@ void PrepareWorkDir() {
   if (::mkdir(kTossWorkDir, 0755) != 0 && errno != EEXIST) RaiseErrno(errno, 0, kTossWorkDir);
   RemoveFile(WorkFile(kSeenByName));
   RemoveFile(WorkFile("UFO.TMP"));
-}
-
-std::string RightTrimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 // The oldest received archive in `inboundDir`, or "".
@@ -147,10 +143,10 @@ void ForwardInbound() {
   AppendSeenBy(seenBy, Exchange.config);
 
   const NodeList list = ReadNodeList();
-  const std::string senderText = RightTrimmed(JoinAddress(sender));
+  const std::string senderText = std::string(TrimRight(JoinAddress(sender)));
   bool packed = false;
   for (const NodeEntry& entry : list.entries) {
-    if (RightTrimmed(JoinAddress(entry)) != senderText) {
+    if (TrimRight(JoinAddress(entry)) != senderText) {
       // The same two members for every message: packed once, before the first.
       if (!packed) PackExchangeArchive(archive, seenBy, records);
       packed = true;
