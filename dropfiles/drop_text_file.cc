@@ -10,26 +10,13 @@
 
 #include "dropfiles/caller_conversions.h"
 #include "platform/error.h"
+#include "platform/file_io.h"
 
 namespace {
 
 std::string ReadWhole(const std::string& file) {
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseErrno(errno, 0, file);
   std::string data;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      close(fd);
-      RaiseErrno(e, 0, file);
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
+  if (int e = ReadFileContents(file, data)) RaiseErrno(e, 0, file);
   return data;
 }
 
@@ -48,18 +35,6 @@ std::vector<std::string> SplitLines(const std::string& data, size_t limit, bool 
     if (pos < end && data[pos] == '\n') ++pos;
   }
   return lines;
-}
-
-void WriteAll(int fd, const std::string& data, const std::string& file) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseErrno(errno, 0, file);
-    }
-    done += static_cast<size_t>(n);
-  }
 }
 
 }  // namespace
@@ -87,25 +62,13 @@ void WriteDropLines(const std::string& path, const std::vector<std::string>& lin
 
   size_t slash = file.rfind('/');
   std::string dir = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
-  std::string temp = dir + "/.zarkdrop.XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) RaiseErrno(errno, 0, file);
-  try {
-    // The BBS reads the file back under its own account: keep the old mode.
-    struct stat st{};
-    if (stat(file.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-    else fchmod(fd, 0644);
-    WriteAll(fd, data, file);
-    if (fsync(fd) != 0) RaiseErrno(errno, 0, file);
-    if (close(fd) != 0) {
-      fd = -1;
-      RaiseErrno(errno, 0, file);
-    }
-    fd = -1;
-    if (rename(temp.c_str(), file.c_str()) != 0) RaiseErrno(errno, 0, file);
-  } catch (...) {
-    if (fd >= 0) close(fd);
-    unlink(temp.c_str());
-    throw;
-  }
+  TemporaryFile temp(dir, ".zarkdrop.");
+  if (temp.Error()) RaiseErrno(temp.Error(), 0, file);
+  // The BBS reads the file back under its own account: keep the old mode.
+  struct stat st{};
+  if (stat(file.c_str(), &st) == 0) fchmod(temp.Fd(), st.st_mode & 07777);
+  else fchmod(temp.Fd(), 0644);
+  if (int e = WriteAll(temp.Fd(), data)) RaiseErrno(e, 0, file);
+  if (int e = temp.Finish()) RaiseErrno(e, 0, file);
+  if (int e = temp.RenameOver(file)) RaiseErrno(e, 0, file);
 }

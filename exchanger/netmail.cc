@@ -10,6 +10,7 @@
 
 #include "exchanger/address_value.h"
 #include "platform/error.h"
+#include "platform/file_io.h"
 
 namespace {
 
@@ -34,29 +35,12 @@ bool IsDosPath(const std::string& dir) {
          (dir.size() >= 2 && dir[1] == ':' && std::isalpha(static_cast<unsigned char>(dir[0])));
 }
 
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-void WriteAll(int fd, const std::string& bytes, const std::string& path) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseErrno(errno, 0, path);
-    }
-    done += static_cast<std::size_t>(n);
-  }
+void WriteAllOrRaise(int fd, std::string_view bytes, const std::string& path) {
+  if (int e = WriteAll(fd, bytes)) RaiseErrno(e, 0, path);
 }
 
-void CloseChecked(Fd& f, const std::string& path) {
-  int fd = f.fd;
-  f.fd = -1;
-  if (::close(fd) != 0) RaiseErrno(errno, 0, path);
+void CloseChecked(OwnedFd& f, const std::string& path) {
+  if (int e = f.Close()) RaiseErrno(e, 0, path);
 }
 
 bool DirectoryExists(const std::string& dir) {
@@ -137,18 +121,18 @@ void WriteNetmail(const ExchangerConfig& config, const NodeEntry& entry, const s
   const std::string bytes = NetmailBytes(config, entry, archiveName, Now());
   const std::string path = config.netmailDir + "/" + std::to_string(number) + ".msg";
   // Never over another program's message of the same number.
-  Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-  if (f.fd < 0) {
+  OwnedFd f = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (!f.Valid()) {
     if (errno == ENOENT && !DirectoryExists(config.netmailDir)) RaiseError(err::kPathNotFound, 0, config.netmailDir);
     RaiseErrno(errno, 0, path);
   }
   // The header with the first control line's text in one block, then the
   // rest appended.
   const std::size_t first = kStoredMessageHeaderSize + 11;
-  WriteAll(f.fd, bytes.substr(0, first), path);
+  WriteAllOrRaise(f.Get(), std::string_view(bytes).substr(0, first), path);
   CloseChecked(f, path);
-  Fd again{::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)};
-  if (again.fd < 0) RaiseErrno(errno, 0, path);
-  WriteAll(again.fd, bytes.substr(first), path);
+  OwnedFd again = OpenFile(path, O_WRONLY | O_APPEND);
+  if (!again.Valid()) RaiseErrno(errno, 0, path);
+  WriteAllOrRaise(again.Get(), std::string_view(bytes).substr(first), path);
   CloseChecked(again, path);
 }
