@@ -3,8 +3,8 @@
 #include "door/main_menu.h"
 #include "door/title_screen.h"
 #include "dropfiles/caller_record.h"
-#include "kit/call/local_console.h"
 #include "kit/call/startup.h"
+#include "kit/call/sysop_terminal_choice.h"
 #include "kit/input/detect_ansi.h"
 #include "kit/input/flush_input.h"
 #include "kit/input/press_enter.h"
@@ -22,7 +22,7 @@ void SetDoorIdentity() {
 void RunDoorCall(const std::string& commandLine) {
   SetDoorIdentity();
   ReadCommandLine(commandLine);
-  AttachLocalConsole(Call.FossilMode != 0);
+  AttachSysopTerminalUnlessLine(Call.FossilMode != 0);
   Screen().ClearAll(0x07);
   StartUp(commandLine);
   LetGoOfCallersLine();
