@@ -19,11 +19,11 @@ void Wait(int ms, bool with_keyboard) {
   // Both screens show the state the caller is left waiting in.
   FlushRemote();
   Screen().Present();
-  if (CarrierLossPending()) return;  // found while sending: the pass ends the call
   if (ClockSource* simulated = SimulatedClock()) {
     simulated->WaitForInput(ms);
     return;
   }
+  if (CarrierLossPending()) return;  // found while sending: the pass ends the call
   // poll() said "ready" twice and nobody took a key: whatever wakes it is not
   // input the loop can take (a stray NUL once is), so the wait sleeps instead.
   if (Call.Wait.WakesWithoutInput >= 2) {
