@@ -24,16 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "door_ptys.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Door {
-  pid_t pid = -1;
-  int sysop = -1;
-  int caller = -1;
-  int line = -1;
-  std::string line_name;
+struct Door : DoorPtys {
   std::string directory;
   std::string log;
   std::string from_caller;
@@ -41,52 +38,17 @@ struct Door {
   std::string sysop_tail;
 };
 
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) done += static_cast<size_t>(n);
-    else if (n < 0 && errno != EINTR && errno != EAGAIN) return;
-  }
-}
-
 bool StartDoor(Door& door, const std::string& program, const std::string& sample) {
   std::string base = "zark-line-writes-" + std::to_string(getpid());
   door.directory = (std::filesystem::temp_directory_path() / base).string();
   door.log = door.directory + ".strace";
   std::filesystem::remove_all(door.directory);
   std::filesystem::copy(sample, door.directory, std::filesystem::copy_options::recursive);
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int sysop_slave;
-  char line_name[256];
-  if (openpty(&door.sysop, &sysop_slave, nullptr, nullptr, &size) != 0) return false;
-  if (openpty(&door.caller, &door.line, line_name, nullptr, &size) != 0) return false;
-  door.line_name = line_name;
-  for (int fd : {door.sysop, door.caller, door.line}) fcntl(fd, F_SETFD, FD_CLOEXEC);
-  for (int fd : {door.sysop, door.caller}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  std::string com = std::string("ZARK_COM1=") + line_name;
-  door.pid = fork();
-  if (door.pid == 0) {
-    setsid();
-    ioctl(sysop_slave, TIOCSCTTY, 0);
-    dup2(sysop_slave, 0);
-    dup2(sysop_slave, 1);
-    int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 2);
-    if (chdir(door.directory.c_str()) != 0) _exit(126);
-    putenv(com.data());
-    setenv("TERM", "xterm", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    // -y names each descriptor's file, so the caller's line is told apart
-    // from the sysop's terminal; -s0 keeps the log small.
-    execlp("strace", "strace", "-f", "-qq", "-y", "-s0", "-e", "trace=read,write", "-o",
-           door.log.c_str(), program.c_str(), "DOOR.CFG", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(sysop_slave);
-  return door.pid > 0;
+  // -y names each descriptor's file, so the caller's line is told apart
+  // from the sysop's terminal; -s0 keeps the log small.
+  return StartOnPtys(door, door.directory,
+                     {"strace", "-f", "-qq", "-y", "-s0", "-e", "trace=read,write", "-o",
+                      door.log, program, "DOOR.CFG"});
 }
 
 // Reads what the door sent and answers the ANSI probes as a terminal does.
