@@ -130,7 +130,7 @@ TEST_F(UartPortTest, BytesBothWays) {
   std::string out = "\x1b[2J\r\nA\xdb\xb0\n";
   port->SendString(out);
   port->SendChar('!');
-  EXPECT_EQ(ReadAvailable(master_), "") << "gathered until the door waits";
+  EXPECT_EQ(ReadAvailable(master_, 50), "") << "gathered until the door waits";
   port->Flush();
   EXPECT_EQ(ReadAvailable(master_), out + "!");
   ASSERT_EQ(write(master_, "ab\r\xe9", 4), 4);
@@ -147,6 +147,23 @@ TEST_F(UartPortTest, BytesBothWays) {
   EXPECT_EQ(port->CharsWaiting(), 0);
   EXPECT_EQ(port->ReadChar(), 0);
   EXPECT_FALSE(port->CarrierLost()) << "a pty without modem lines carries";
+}
+
+TEST_F(UartPortTest, GatheredBytesGoOutAtTheBoundOrOnClose) {
+  OpenSerialPort(3, 0, 0, kBothHandshakes, false);
+  SerialPort* port = Port();
+  port->SendString(std::string(LinePort::kFlushAt - 1, 'a'));
+  EXPECT_EQ(ReadAvailable(master_, 50), "");
+  // The caller's terminal reads while the door sends (a pty holds less
+  // than the bound).
+  std::string received;
+  std::thread reader([&] { received = ReadAvailable(master_, 2000); });
+  port->SendChar('b');  // the bound: out without waiting for a flush
+  reader.join();
+  EXPECT_EQ(received, std::string(LinePort::kFlushAt - 1, 'a') + "b");
+  port->SendString("bye");
+  CloseSerialPort();  // a refresh or the end: nothing gathered is lost
+  EXPECT_EQ(ReadAvailable(master_), "bye");
 }
 
 TEST_F(UartPortTest, HangUpIsCarrierLoss) {
