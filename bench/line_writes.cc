@@ -5,7 +5,8 @@
 // a second pty); a screen is what the door writes between two reads of the
 // caller's keys. Prints figures; asserts nothing.
 //
-//   line_writes --door PATH --sample DIR
+//   line_writes --door PATH --sample DIR [--dump FILE]
+// --dump keeps every byte the caller received in FILE, to compare two builds.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -153,11 +154,12 @@ long CatWrites(long bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string program, sample;
+  std::string program, sample, dump;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     if (flag == "--door") program = argv[i + 1];
     else if (flag == "--sample") sample = argv[i + 1];
+    else if (flag == "--dump") dump = argv[i + 1];
   }
   if (program.empty() || sample.empty()) {
     std::fprintf(stderr, "usage: %s --door PATH --sample DIR\n", argv[0]);
@@ -216,6 +218,7 @@ int main(int argc, char** argv) {
     const Phase& p = phases[s.phase];
     std::printf("%-15s %14ld %8ld %20ld\n", s.name, p.writes, p.bytes, CatWrites(p.bytes));
   }
+  if (!dump.empty()) std::ofstream(dump, std::ios::binary) << door.from_caller;
   std::error_code ignored;
   std::filesystem::remove_all(door.directory, ignored);
   std::filesystem::remove(door.log, ignored);
