@@ -6,8 +6,8 @@
 // raises the carrier-loss notification and sends nothing more.
 //
 // Sends are gathered and go out at Flush (or once kFlushAt bytes have
-// gathered, or on Close), so that a screen reaches the caller in one write
-// instead of one per piece of text. A line that takes nothing for as long as
+// gathered or the oldest has waited kFlushAfterMs, or on Close), so that a
+// screen reaches the caller in one write instead of one per piece of text. A line that takes nothing for as long as
 // the installed stall check allows counts as gone.
 #include <cstdint>
 #include <string>
@@ -36,6 +36,8 @@ class LinePort : public SerialPort {
 
   // Gathered bytes beyond which a send goes out without waiting for Flush.
   static constexpr size_t kFlushAt = 16384;
+  // Milliseconds after which gathered bytes go out with the next send.
+  static constexpr int64_t kFlushAfterMs = 250;
 
  protected:
   // The modem's carrier line dropped (DCD); false where there is none.
@@ -61,6 +63,7 @@ class LinePort : public SerialPort {
   int out_fd_;
   bool hung_up_ = false;
   std::string pending_;
+  int64_t pending_since_ = 0;  // MonotonicMilliseconds of the oldest gathered byte
   std::string received_;
   size_t read_pos_ = 0;
 };

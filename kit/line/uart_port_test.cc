@@ -166,6 +166,15 @@ TEST_F(UartPortTest, GatheredBytesGoOutAtTheBoundOrOnClose) {
   EXPECT_EQ(ReadAvailable(master_), "bye");
 }
 
+TEST_F(UartPortTest, BytesGatheredForLongGoOutWithTheNextSend) {
+  OpenSerialPort(3, 0, 0, kBothHandshakes, false);
+  Port()->SendString("searching");
+  std::this_thread::sleep_for(std::chrono::milliseconds(LinePort::kFlushAfterMs + 50));
+  EXPECT_EQ(ReadAvailable(master_, 50), "") << "nothing sends by itself";
+  Port()->SendString(" found");
+  EXPECT_EQ(ReadAvailable(master_, 200), "searching found");
+}
+
 TEST_F(UartPortTest, HangUpIsCarrierLoss) {
   OpenSerialPort(3, 0, 0, kBothHandshakes, false);
   ArmCarrierWatch();
