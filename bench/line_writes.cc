@@ -48,8 +48,8 @@ bool StartDoor(Door& door, const std::string& program, const std::string& sample
   // -y names each descriptor's file, so the caller's line is told apart
   // from the sysop's terminal; -s0 keeps the log small.
   return StartOnPtys(door, door.directory,
-                     {"strace", "-f", "-qq", "-y", "-s0", "-e", "trace=read,write", "-o",
-                      door.log, program, "DOOR.CFG"});
+                     {"strace", "-f", "-qq", "-y", "-s0", "-e", "trace=read,write", "-o", door.log,
+                      program, "DOOR.CFG"});
 }
 
 // Reads what the door sent and answers the ANSI probes as a terminal does.
@@ -124,8 +124,8 @@ std::vector<Phase> PhasesOf(const Door& door) {
 
 // write() calls cat makes for `bytes` bytes sent to a pipe.
 long CatWrites(long bytes) {
-  std::string data = std::filesystem::temp_directory_path() /
-                     ("zark-line-writes-cat-" + std::to_string(getpid()));
+  std::string data =
+      std::filesystem::temp_directory_path() / ("zark-line-writes-cat-" + std::to_string(getpid()));
   std::string log = data + ".strace";
   {
     std::ofstream out(data, std::ios::binary);
@@ -179,12 +179,12 @@ int main(int argc, char** argv) {
     const char* wait_for;
   };
   const Step steps[] = {
-      {nullptr, "ENTER"},        // the probe's answer, then the title screen
-      {"\r", "Node Number"},     // the main menu
-      {"B", "Selection"},        // the read sub-menu
-      {"3", "INDIVIDUAL"},       // the record number prompt
-      {"1", "1"},                // its echo
-      {"\r", "ENTER"},           // the record screen
+      {nullptr, "ENTER"},     // the probe's answer, then the title screen
+      {"\r", "Node Number"},  // the main menu
+      {"B", "Selection"},     // the read sub-menu
+      {"3", "INDIVIDUAL"},    // the record number prompt
+      {"1", "1"},             // its echo
+      {"\r", "ENTER"},        // the record screen
   };
   bool ok = true;
   for (const Step& step : steps) {

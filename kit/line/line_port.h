@@ -7,8 +7,9 @@
 //
 // Sends are gathered and go out at Flush (or once kFlushAt bytes have
 // gathered or the oldest has waited kFlushAfterMs, or on Close), so that a
-// screen reaches the caller in one write instead of one per piece of text. A line that takes nothing for as long as
-// the installed stall check allows counts as gone.
+// screen reaches the caller in one write instead of one per piece of text.
+// A line that takes nothing for as long as the installed stall check allows
+// counts as gone.
 #include <cstdint>
 #include <string>
 #include <string_view>
