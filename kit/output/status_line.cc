@@ -25,6 +25,9 @@ constexpr int kSecondRow = 25;
 // The last column of row 24 before the minutes used (at most four digits,
 // from column 70) with a blank before them.
 constexpr int kLastFreeColumn = 68;
+// The name's field always reaches this column: a 25-character name after a
+// node, a six-digit speed and the E.
+constexpr int kNameFieldFloor = 37;
 
 // Writes text into the status area cell by cell; returns the column after it.
 int PutText(int row, int column, const std::string& text, uint8_t attr) {
@@ -107,9 +110,11 @@ void DrawStatusLine() {
   if (Caller.LocalMode == 0 && Caller.ErrorCorrected != 0) who += "E";
   who += ") " + Caller.UserName;
   // The name's field ends where the door name, two columns after it, still
-  // ends before the minutes used: a longer name is cut, never overruns.
+  // ends before the minutes used (a very long door name is cut instead): a
+  // longer name is cut, never overruns.
   std::string door = DoorName + DoorVersion;
-  const int field_end = kLastFreeColumn - static_cast<int>(door.size()) - 2;
+  const int field_end =
+      std::max(kNameFieldFloor, kLastFreeColumn - static_cast<int>(door.size()) - 2);
   if (column + static_cast<int>(who.size()) - 1 > field_end)
     who.resize(static_cast<size_t>(std::max(0, field_end - column + 1)));
   column = PutText(kStatusRow, column, who, kBarAttr);

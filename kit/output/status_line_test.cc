@@ -190,6 +190,14 @@ TEST_F(StatusLineTest, ALongUserNameIsCutBeforeTheDoorName) {
   Caller.UserName = "SHORT NAME";
   DrawStatusLine();
   EXPECT_NE(RowText(24).find(") SHORT NAME "), std::string::npos) << RowText(24);
+  // A door name too long for the row is cut instead, and the name keeps a
+  // field of its own.
+  Caller.UserName = "JOHN SMITH";
+  DoorName = std::string(90, 'D');
+  DrawStatusLine();
+  EXPECT_NE(RowText(24).find(") JOHN SMITH  DDD"), std::string::npos) << RowText(24);
+  EXPECT_EQ(RowText(24, 68, 69), "D ");
+  EXPECT_EQ(RowText(24, 75, 79), "20:15");
 }
 
 TEST_F(StatusLineTest, HelpLineTogglesAndShowsTheKeys) {
