@@ -36,16 +36,13 @@
 #include <vector>
 
 #include "kit/screen/monitor_protocol.h"
+#include "door_ptys.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Door {
-  pid_t pid = -1;
-  int sysop = -1;   // master of the sysop's pty
-  int caller = -1;  // master of the caller's line
-  int line = -1;    // the line's slave, held open as a BBS holds it
+struct Door : DoorPtys {
   std::string directory;
   std::string from_caller;  // everything the door sent to the caller
   size_t probe_scan = 0;
@@ -57,48 +54,13 @@ struct Door {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) done += static_cast<size_t>(n);
-    else if (n < 0 && errno != EINTR && errno != EAGAIN) return;
-  }
-}
-
 bool StartDoor(Door& door, const std::string& program, const std::string& sample, int index) {
   door.directory = (std::filesystem::temp_directory_path() /
                     ("zark-bench-" + std::to_string(getpid()) + "-" + std::to_string(index)))
                        .string();
   std::filesystem::remove_all(door.directory);
   std::filesystem::copy(sample, door.directory, std::filesystem::copy_options::recursive);
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int sysop_slave;
-  char line_name[256];
-  if (openpty(&door.sysop, &sysop_slave, nullptr, nullptr, &size) != 0) return false;
-  if (openpty(&door.caller, &door.line, line_name, nullptr, &size) != 0) return false;
-  for (int fd : {door.sysop, door.caller, door.line}) fcntl(fd, F_SETFD, FD_CLOEXEC);
-  for (int fd : {door.sysop, door.caller}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  std::string com = std::string("ZARK_COM1=") + line_name;
-  door.pid = fork();
-  if (door.pid == 0) {
-    setsid();
-    ioctl(sysop_slave, TIOCSCTTY, 0);
-    dup2(sysop_slave, 0);
-    dup2(sysop_slave, 1);
-    int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 2);
-    if (chdir(door.directory.c_str()) != 0) _exit(126);
-    putenv(com.data());
-    setenv("TERM", "xterm", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    execl(program.c_str(), program.c_str(), "DOOR.CFG", static_cast<char*>(nullptr));
-    _exit(127);  // the caller's side then sees the line go
-  }
-  close(sysop_slave);
-  return door.pid > 0;
+  return StartOnPtys(door, door.directory, {program, "DOOR.CFG"});
 }
 
 // Reads what the door sent; answers the ANSI probe on either side as a

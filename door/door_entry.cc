@@ -4,8 +4,8 @@
 #include "door/program_mode.h"
 #include "door/title_screen.h"
 #include "dropfiles/caller_record.h"
-#include "kit/call/local_console.h"
 #include "kit/call/startup.h"
+#include "kit/call/sysop_terminal_choice.h"
 #include "kit/input/detect_ansi.h"
 #include "kit/input/flush_input.h"
 #include "kit/input/press_enter.h"
@@ -25,7 +25,7 @@ void SetDoorIdentity() {
 void RunDoorCall(const std::string& commandLine) {
   SetDoorIdentity();
   ReadCallArguments(commandLine);
-  AttachLocalConsole(Call.FossilMode != 0);
+  AttachSysopTerminalUnlessLine(Call.FossilMode != 0);
   Screen().ClearAll(0x07);
   StartUp(commandLine);
   // Whether or not the sysop's terminal is here, the sysop can watch the

@@ -1,13 +1,9 @@
 #include "door/journal_lines.h"
 
 #include "platform/ascii_case.h"
+#include "platform/text_trim.h"
 
 namespace {
-
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 // Characters 2 to 79 of a line (1-based), as the screens show them.
 std::string Characters2To79(std::string_view s) {

@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "door/record_text.h"
+#include "platform/text_trim.h"
+
 namespace {
 
 // Code page 437 frame characters.

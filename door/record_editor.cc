@@ -13,6 +13,7 @@
 #include "door/editor_console.h"
 #include "door/number_text.h"
 #include "platform/ascii_case.h"
+#include "platform/text_trim.h"
 #include "records/record_delete.h"
 #include "records/record_file.h"
 
@@ -56,13 +57,6 @@ constexpr std::array<FieldText, 9> kShowLabels = {{
     {Field::Sound, " Sound : "},
     {Field::Duration, " Duration : "},
 }};
-
-std::string Trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return "";
-  const auto last = s.find_last_not_of(" \t");
-  return std::string(s.substr(first, last - first + 1));
-}
 
 // A typed field as it is stored: a Backspace or DEL that reached the line
 // takes back the character before it, and no other control byte is kept.

@@ -102,13 +102,6 @@ std::string TodayMmDdYy() {
   return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + TwoDigits(t.year % 100);
 }
 
-std::string TrimBlanks(std::string_view text) {
-  size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  size_t e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
-}
-
 std::string Mid(std::string_view text, size_t first, size_t count) {
   if (first < 1 || first > text.size()) return "";
   return std::string(text.substr(first - 1, count));

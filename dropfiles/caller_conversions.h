@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_trim.h"  // TrimBlanks: drop files pad with blanks
+
 // The decimal value at the start of `text`: leading blanks skipped, an
 // optional sign, digits with an optional fraction and exponent; the number
 // ends at the first character that cannot continue it. No number gives 0.
@@ -41,8 +43,6 @@ void SetLogonTime(std::string_view hhmm);
 std::string NowHhMm();
 std::string TodayMmDdYy();
 
-// Blanks removed at both ends (only blanks, as the drop files pad with them).
-std::string TrimBlanks(std::string_view text);
 // Characters `first` (1-based) on, at most `count`; past the end gives "".
 std::string Mid(std::string_view text, size_t first, size_t count = std::string::npos);
 std::string Right(std::string_view text, size_t count);

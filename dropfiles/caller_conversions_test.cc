@@ -5,7 +5,7 @@
 #include "dropfiles/caller_record.h"
 #include "platform/error.h"
 #include "platform/ascii_case.h"
-#include "platform/clock.h"
+#include "testsupport/simulated_clock.h"
 
 namespace {
 

@@ -7,22 +7,15 @@
 #include <cerrno>
 
 #include "platform/error.h"
+#include "platform/file_io.h"
 
 namespace {
 
-class Fd {
- public:
-  Fd(const std::string& file, int flags) : fd_(open(file.c_str(), flags | O_CLOEXEC)) {
-    if (fd_ < 0) RaiseErrno(errno, 0, file);
-  }
-  ~Fd() { close(fd_); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+OwnedFd OpenOrRaise(const std::string& file, int flags) {
+  OwnedFd fd = OpenFile(file, flags);
+  if (!fd.Valid()) RaiseErrno(errno, 0, file);
+  return fd;
+}
 
 off_t RecordOffset(int fd, size_t size, int number, const std::string& file) {
   struct stat st{};
@@ -36,26 +29,18 @@ off_t RecordOffset(int fd, size_t size, int number, const std::string& file) {
 }  // namespace
 
 std::string ReadFileBytes(const std::string& file) {
-  Fd fd(file, O_RDONLY);
   std::string data;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) RaiseErrno(errno, 0, file);
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
+  if (int e = ReadFileContents(file, data)) RaiseErrno(e, 0, file);
   return data;
 }
 
 std::string ReadRecord(const std::string& file, size_t size, int number) {
-  Fd fd(file, O_RDONLY);
-  off_t offset = RecordOffset(fd.get(), size, number, file);
+  OwnedFd fd = OpenOrRaise(file, O_RDONLY);
+  off_t offset = RecordOffset(fd.Get(), size, number, file);
   std::string record(size, '\0');
   size_t done = 0;
   while (done < size) {
-    ssize_t n = pread(fd.get(), record.data() + done, size - done, offset + static_cast<off_t>(done));
+    ssize_t n = pread(fd.Get(), record.data() + done, size - done, offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) RaiseErrno(errno, 0, file);
     if (n == 0) RaiseError(err::kInputPastEnd, 0, file);
@@ -65,14 +50,14 @@ std::string ReadRecord(const std::string& file, size_t size, int number) {
 }
 
 void WriteRecord(const std::string& file, size_t size, int number, const std::string& bytes) {
-  Fd fd(file, O_WRONLY);
-  off_t offset = RecordOffset(fd.get(), size, number, file);
+  OwnedFd fd = OpenOrRaise(file, O_WRONLY);
+  off_t offset = RecordOffset(fd.Get(), size, number, file);
   size_t done = 0;
   while (done < size) {
-    ssize_t n = pwrite(fd.get(), bytes.data() + done, size - done, offset + static_cast<off_t>(done));
+    ssize_t n = pwrite(fd.Get(), bytes.data() + done, size - done, offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) RaiseErrno(errno, 0, file);
     done += static_cast<size_t>(n);
   }
-  if (fsync(fd.get()) != 0) RaiseErrno(errno, 0, file);
+  if (fsync(fd.Get()) != 0) RaiseErrno(errno, 0, file);
 }

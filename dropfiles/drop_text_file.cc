@@ -10,26 +10,13 @@
 
 #include "dropfiles/caller_conversions.h"
 #include "platform/error.h"
+#include "platform/file_io.h"
 
 namespace {
 
 std::string ReadWhole(const std::string& file) {
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseErrno(errno, 0, file);
   std::string data;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      close(fd);
-      RaiseErrno(e, 0, file);
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
+  if (int e = ReadFileContents(file, data)) RaiseErrno(e, 0, file);
   return data;
 }
 
@@ -50,31 +37,14 @@ std::vector<std::string> SplitLines(const std::string& data, size_t limit, bool 
   return lines;
 }
 
-void WriteAll(int fd, const std::string& data, const std::string& file) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseErrno(errno, 0, file);
-    }
-    done += static_cast<size_t>(n);
-  }
-}
-
 // Truncates and rewrites the existing file: the fallback when no temporary
 // file can be made beside it. The file is whole again once this returns.
 void WriteInPlace(const std::string& file, const std::string& data) {
-  int fd = open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) RaiseErrno(errno, 0, file);
-  try {
-    WriteAll(fd, data, file);
-    if (fsync(fd) != 0) RaiseErrno(errno, 0, file);
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  if (close(fd) != 0) RaiseErrno(errno, 0, file);
+  OwnedFd fd = OpenFile(file, O_WRONLY | O_TRUNC);
+  if (!fd.Valid()) RaiseErrno(errno, 0, file);
+  if (int e = WriteAll(fd.Get(), data)) RaiseErrno(e, 0, file);
+  if (fsync(fd.Get()) != 0) RaiseErrno(errno, 0, file);
+  if (int e = fd.Close()) RaiseErrno(e, 0, file);
 }
 
 }  // namespace
@@ -102,32 +72,20 @@ void WriteDropLines(const std::string& path, const std::vector<std::string>& lin
 
   size_t slash = file.rfind('/');
   std::string dir = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
-  std::string temp = dir + "/.zarkdrop.XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) {
+  TemporaryFile temp(dir, ".zarkdrop.");
+  if (int e = temp.Error()) {
     // A node folder the door may not write (the BBS's own, beside a door
     // under its own account) can still hold a drop file the door may: then
     // the file is rewritten where it stands.
-    if (errno == EACCES || errno == EPERM || errno == EROFS) WriteInPlace(file, data);
-    else RaiseErrno(errno, 0, file);
+    if (e == EACCES || e == EPERM || e == EROFS) WriteInPlace(file, data);
+    else RaiseErrno(e, 0, file);
     return;
   }
-  try {
-    // The BBS reads the file back under its own account: keep the old mode.
-    struct stat st{};
-    if (stat(file.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-    else fchmod(fd, 0644);
-    WriteAll(fd, data, file);
-    if (fsync(fd) != 0) RaiseErrno(errno, 0, file);
-    if (close(fd) != 0) {
-      fd = -1;
-      RaiseErrno(errno, 0, file);
-    }
-    fd = -1;
-    if (rename(temp.c_str(), file.c_str()) != 0) RaiseErrno(errno, 0, file);
-  } catch (...) {
-    if (fd >= 0) close(fd);
-    unlink(temp.c_str());
-    throw;
-  }
+  // The BBS reads the file back under its own account: keep the old mode.
+  struct stat st{};
+  if (stat(file.c_str(), &st) == 0) fchmod(temp.Fd(), st.st_mode & 07777);
+  else fchmod(temp.Fd(), 0644);
+  if (int e = WriteAll(temp.Fd(), data)) RaiseErrno(e, 0, file);
+  if (int e = temp.Finish()) RaiseErrno(e, 0, file);
+  if (int e = temp.RenameOver(file)) RaiseErrno(e, 0, file);
 }

@@ -5,6 +5,7 @@
 #include "dropfiles/read_drop_file.h"
 #include "dropfiles/write_drop_file.h"
 #include "testsupport/drop_test_support.h"
+#include "testsupport/simulated_clock.h"
 
 using namespace droptest;
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "testsupport/scratch_dir.h"
+#include "testsupport/simulated_clock.h"
 
 namespace {
 

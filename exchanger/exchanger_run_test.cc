@@ -11,11 +11,11 @@
 #include "exchanger/console.h"
 #include "exchanger/exchange_state.h"
 #include "exchanger/toss.h"
-#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/zip_archive.h"
 #include "records/record_file.h"
 #include "testsupport/scratch_dir.h"
+#include "testsupport/simulated_clock.h"
 
 namespace fs = std::filesystem;
 

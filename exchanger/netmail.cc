@@ -12,6 +12,7 @@
 #include "exchanger/address_value.h"
 #include "platform/durable_file.h"
 #include "platform/error.h"
+#include "platform/file_io.h"
 
 namespace {
 
@@ -36,29 +37,12 @@ bool IsDosPath(const std::string& dir) {
          (dir.size() >= 2 && dir[1] == ':' && std::isalpha(static_cast<unsigned char>(dir[0])));
 }
 
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-void WriteAll(int fd, const std::string& bytes, const std::string& path) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseErrno(errno, 0, path);
-    }
-    done += static_cast<std::size_t>(n);
-  }
+void WriteAllOrRaise(int fd, std::string_view bytes, const std::string& path) {
+  if (int e = WriteAll(fd, bytes)) RaiseErrno(e, 0, path);
 }
 
-void CloseChecked(Fd& f, const std::string& path) {
-  int fd = f.fd;
-  f.fd = -1;
-  if (::close(fd) != 0) RaiseErrno(errno, 0, path);
+void CloseChecked(OwnedFd& f, const std::string& path) {
+  if (int e = f.Close()) RaiseErrno(e, 0, path);
 }
 
 bool DirectoryExists(const std::string& dir) {
@@ -144,16 +128,16 @@ void WriteNetmail(const ExchangerConfig& config, const NodeEntry& entry, const s
   std::string tmpl = config.netmailDir + "/.zarkpost-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
-  Fd f{::mkostemp(name.data(), O_CLOEXEC)};
-  if (f.fd < 0) {
+  OwnedFd f(::mkostemp(name.data(), O_CLOEXEC));
+  if (!f.Valid()) {
     if (errno == ENOENT && !DirectoryExists(config.netmailDir)) RaiseError(err::kPathNotFound, 0, config.netmailDir);
     RaiseErrno(errno, 0, path);
   }
   const std::string temp = name.data();
   try {
-    WriteAll(f.fd, bytes, temp);
-    if (::fchmod(f.fd, 0644) != 0) RaiseErrno(errno, 0, temp);
-    SyncDescriptor(f.fd, temp);
+    WriteAllOrRaise(f.Get(), bytes, temp);
+    if (::fchmod(f.Get(), 0644) != 0) RaiseErrno(errno, 0, temp);
+    SyncDescriptor(f.Get(), temp);
     CloseChecked(f, temp);
     if (::link(temp.c_str(), path.c_str()) != 0) RaiseErrno(errno, 0, path);
   } catch (...) {
@@ -161,5 +145,5 @@ void WriteNetmail(const ExchangerConfig& config, const NodeEntry& entry, const s
     throw;
   }
   ::unlink(temp.c_str());
-  SyncDirectory(config.netmailDir);
+  SyncFolder(config.netmailDir);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/error.h"
 #include "testsupport/scratch_dir.h"
+#include "testsupport/simulated_clock.h"
 
 namespace {
 

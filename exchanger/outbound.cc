@@ -61,8 +61,8 @@ bool TakeUfoTmp() {
   const std::string ufoTmp = FindDosName("ufo.tmp");
   if (ufoTmp.empty()) return false;
   if (std::rename(ufoTmp.c_str(), WorkFile(kTakenRecords).c_str()) != 0) RaiseErrno(errno, 0, ufoTmp);
-  SyncDirectory(kTossWorkDir);
-  SyncDirectory(".");
+  SyncFolder(kTossWorkDir);
+  SyncFolder(".");
   return true;
 }
 

@@ -68,7 +68,7 @@ void Pack(const SendPlan& plan, const std::string& archive) {
   PackExchangeArchive(plan.scratchArchive, plan.seenBy, plan.records);
   SyncFile(plan.scratchArchive);
   if (::link(plan.scratchArchive.c_str(), archive.c_str()) != 0) RaiseErrno(errno, 0, archive);
-  SyncDirectory(".");
+  SyncFolder(".");
   RemoveDurably(plan.scratchArchive);
 }
 

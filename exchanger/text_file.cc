@@ -6,32 +6,12 @@
 #include <cerrno>
 
 #include "platform/error.h"
-
-namespace {
-
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-}  // namespace
+#include "platform/file_io.h"
 
 std::string ReadTextFile(const std::string& path) {
-  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (f.fd < 0) RaiseErrno(errno, 0, path);
   std::string text;
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = ::read(f.fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseErrno(errno, 0, path);
-    }
-    if (n == 0) return text;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
+  if (int e = ReadFileContents(path, text)) RaiseErrno(e, 0, path);
+  return text;
 }
 
 std::string DosTextContent(const std::string& text) { return text.substr(0, text.find('\x1a')); }
@@ -54,20 +34,8 @@ std::vector<std::string> TextLines(const std::string& raw) {
 void AppendTextLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string bytes;
   for (const auto& line : lines) bytes += line + "\r\n";
-  Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)};
-  if (f.fd < 0) RaiseErrno(errno, 0, path);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseErrno(errno, 0, path);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(f.fd) != 0) {
-    f.fd = -1;
-    RaiseErrno(errno, 0, path);
-  }
-  f.fd = -1;
+  OwnedFd f = OpenFile(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (!f.Valid()) RaiseErrno(errno, 0, path);
+  if (int e = WriteAll(f.Get(), bytes)) RaiseErrno(e, 0, path);
+  if (int e = f.Close()) RaiseErrno(e, 0, path);
 }

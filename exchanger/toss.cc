@@ -20,6 +20,8 @@
 #include "exchanger/send_job.h"
 #include "exchanger/step_record.h"
 #include "exchanger/toss_records.h"
+#include "platform/error.h"
+#include "platform/text_trim.h"
 #include "platform/dos_name.h"
 #include "platform/durable_file.h"
 #include "platform/error.h"

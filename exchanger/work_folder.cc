@@ -43,7 +43,7 @@ int RemoveMatching(const std::string& dir, bool (*scratch)(std::string_view)) {
   int removed = 0;
   for (const std::string& name : Names(dir))
     if (scratch(name) && ::unlink((dir + "/" + name).c_str()) == 0) ++removed;
-  if (removed > 0) SyncDirectory(dir);
+  if (removed > 0) SyncFolder(dir);
   return removed;
 }
 
@@ -89,5 +89,5 @@ int RemoveRunScratch(const std::string& netmailDir) {
 }
 
 void RemoveWorkFolderIfEmpty() {
-  if (::rmdir(kTossWorkDir) == 0) SyncDirectory(".");
+  if (::rmdir(kTossWorkDir) == 0) SyncFolder(".");
 }

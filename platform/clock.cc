@@ -6,9 +6,7 @@
 
 namespace {
 
-bool fake_active = false;
-DateTime fake_now;
-int64_t fake_monotonic = 0;
+ClockSource* installed_source = nullptr;
 
 int64_t ToEpochMs(const DateTime& t) {
   std::tm tm{};
@@ -49,7 +47,7 @@ DateTime AddMilliseconds(const DateTime& t, int64_t ms) {
 }
 
 DateTime Now() {
-  if (fake_active) return fake_now;
+  if (installed_source) return installed_source->Now();
   auto now = std::chrono::system_clock::now();
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
   std::time_t tt = static_cast<std::time_t>(ms / 1000);
@@ -59,34 +57,25 @@ DateTime Now() {
 }
 
 int64_t MonotonicMilliseconds() {
-  if (fake_active) return fake_monotonic;
+  if (installed_source) return installed_source->MonotonicMilliseconds();
   auto now = std::chrono::steady_clock::now();
   return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
 }
 
 void SleepMilliseconds(int64_t ms) {
   if (ms <= 0) return;
-  if (fake_active) {
-    AdvanceFakeClock(ms);
+  if (installed_source) {
+    installed_source->Sleep(ms);
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void SetFakeClock(const DateTime& start) {
-  fake_active = true;
-  fake_now = AddMilliseconds(start, 0);
-  fake_monotonic = 1000000;
-}
+void SetClockSource(ClockSource* source) { installed_source = source; }
 
-void AdvanceFakeClock(int64_t ms) {
-  fake_now = AddMilliseconds(fake_now, ms);
-  fake_monotonic += ms;
-}
+bool ClockIsSimulated() { return installed_source != nullptr; }
 
-void ClearFakeClock() { fake_active = false; }
-
-bool FakeClockActive() { return fake_active; }
+ClockSource* SimulatedClock() { return installed_source; }
 
 std::string TwoDigits(int n) {
   std::string s = std::to_string(n);

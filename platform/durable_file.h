@@ -17,8 +17,9 @@ std::string ReadPlainFile(const std::string& path);
 void SyncDescriptor(int fd, const std::string& what);
 void SyncFile(const std::string& path);
 
-// fsync of a folder, so that renames and deletions in it last.
-void SyncDirectory(const std::string& dir);
+// fsync of a folder, so that renames and deletions in it last; unlike
+// SyncDirectory (platform/file_io.h) a failure throws.
+void SyncFolder(const std::string& dir);
 
 // Deletes `path` and puts its folder on disk; a missing file is no error.
 void RemoveDurably(const std::string& path);

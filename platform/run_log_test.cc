@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "testsupport/scratch_dir.h"
+#include "testsupport/simulated_clock.h"
 
 namespace {
 

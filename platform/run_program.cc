@@ -54,6 +54,36 @@ RunOutcome OutcomeOfExecError(int error) {
   ChildFail(report_fd);
 }
 
+constexpr int kStopPollMs = 50;
+
+// waitpid for `child`; with a stop request, the program is asked to end by
+// SIGHUP, then told by SIGTERM, then killed, a grace period apart.
+pid_t WaitForChild(pid_t child, int* status, const RunOptions& options) {
+  if (!options.stop_requested) {
+    pid_t waited;
+    do waited = waitpid(child, status, 0);
+    while (waited < 0 && errno == EINTR);
+    return waited;
+  }
+  const int kStopSignals[] = {SIGHUP, SIGTERM, SIGKILL};
+  int sent = 0;    // how many of kStopSignals went out
+  int waited_ms = 0;  // since the last of them
+  for (;;) {
+    pid_t waited = waitpid(child, status, WNOHANG);
+    if (waited == child) return waited;
+    if (waited < 0 && errno != EINTR) return waited;
+    if (sent == 0 && options.stop_requested()) {
+      kill(child, kStopSignals[sent++]);
+      waited_ms = 0;
+    } else if (sent > 0 && sent < 3 && waited_ms >= options.stop_grace_ms) {
+      kill(child, kStopSignals[sent++]);
+      waited_ms = 0;
+    }
+    usleep(kStopPollMs * 1000);
+    waited_ms += kStopPollMs;
+  }
+}
+
 }  // namespace
 
 RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& options) {
@@ -118,9 +148,7 @@ RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& opt
     do n = read(report[0], &exec_error, sizeof exec_error);
     while (n < 0 && errno == EINTR);
     int status = 0;
-    pid_t waited;
-    do waited = waitpid(child, &status, 0);
-    while (waited < 0 && errno == EINTR);
+    pid_t waited = WaitForChild(child, &status, options);
     if (n == static_cast<ssize_t>(sizeof exec_error)) {
       result.error = exec_error;
       result.outcome = OutcomeOfExecError(exec_error);

@@ -3,6 +3,7 @@
 // text from outside can change what runs. Used for the protocol scripts
 // (started directly with the port and the file's path as arguments), the
 // archiver and the sysop's shell.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct RunOptions {
   // comes back to the door when it ends, whatever the program did with it.
   // -1: none.
   int foreground_terminal = -1;
+  // Asked every few tens of milliseconds while the program runs: true when it
+  // must end (the line it works on is gone). A program that carries on gets
+  // SIGHUP, then SIGTERM and SIGKILL, each `stop_grace_ms` after the last.
+  std::function<bool()> stop_requested;
+  int stop_grace_ms = 2000;
 };
 
 enum class RunOutcome {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -186,3 +187,33 @@ TEST(RunProgramTest, SysopShellFromTheEnvironment) {
 }
 
 }  // namespace
+
+TEST(RunProgramTest, AProgramThatOutlivesItsLineIsEnded) {
+  // Asked to stop, a program is sent SIGHUP; one that ignores it SIGTERM,
+  // one that ignores both SIGKILL. The answer comes in every case.
+  struct Case {
+    const char* script;
+    int ended_by;
+  };
+  const Case cases[] = {
+      {"while :; do sleep 0.05; done", SIGHUP},
+      {"trap '' HUP; while :; do sleep 0.05; done", SIGTERM},
+      {"trap '' HUP TERM; while :; do sleep 0.05; done", SIGKILL},
+  };
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.stop_grace_ms = 300;
+    auto start = std::chrono::steady_clock::now();
+    options.stop_requested = [start] {
+      return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200);
+    };
+    RunResult r = RunProgram({"/bin/sh", "-c", c.script}, options);
+    EXPECT_EQ(r.outcome, RunOutcome::kSignalled) << c.script;
+    EXPECT_EQ(r.signal, c.ended_by) << c.script;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.script;
+  }
+  RunOptions quiet;
+  quiet.stop_requested = [] { return false; };
+  EXPECT_TRUE(RunProgram({"/bin/sh", "-c", "exit 0"}, quiet).Succeeded())
+      << "a program that ends by itself is left alone";
+}

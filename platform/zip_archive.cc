@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/dos_name.h"
 #include "platform/parallel_deflate.h"
+#include "platform/file_io.h"
 
 namespace {
 
@@ -32,13 +33,6 @@ struct ZipFileCloser {
   void operator()(zip_file_t* zf) const { zip_fclose(zf); }
 };
 using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
-
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 bool IsDosNameChar(char c) {
   if (std::isalnum(static_cast<unsigned char>(c))) return true;
@@ -284,7 +278,7 @@ void ZipAddOrReplace(const std::string& archive_path, const std::string& member_
   ZipAddOrReplaceDeflated(archive_path, member_name, [&](int stream_fd) {
     const int in = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) ThrowIo(source_path, errno);
-    FdCloser in_closer{in};
+    OwnedFd in_closer(in);
     DeflateOptions options;
     options.level = kDeflateLevel;
     DeflateOutcome outcome;
@@ -304,9 +298,9 @@ void ZipAddOrReplaceDeflated(const std::string& archive_path, const std::string&
     zip_error_t* e;
     ~ErrorFini() { zip_error_fini(e); }
   } error_fini{&deflated.error};
-  FdCloser stream{AnonymousFileBeside(archive_path)};
-  deflated.fd = stream.fd;
-  deflated.outcome = deflate(stream.fd);
+  OwnedFd stream(AnonymousFileBeside(archive_path));
+  deflated.fd = stream.Get();
+  deflated.outcome = deflate(stream.Get());
   deflated.mtime = ::time(nullptr);
   if (deflated.outcome.in_size > kMaxPlainZipSize || deflated.outcome.out_size > kMaxPlainZipSize)
     throw ZipError(ZipErrorKind::kTooLarge, name + ": too large for a PKZIP 2 archive");
@@ -375,13 +369,13 @@ bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& me
   ZipHandle za = OpenArchive(archive_path, ZIP_RDONLY | ZIP_CHECKCONS);
   zip_int64_t index = zip_name_locate(za.get(), member_name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
   if (index < 0) return false;
-  int fd = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  OwnedFd source = OpenFile(source_path, O_RDONLY);
+  if (!source.Valid()) {
     int sys = errno;
     ZipErrorKind kind = sys == ENOENT ? ZipErrorKind::kNotFound : ZipErrorKind::kIo;
     throw ZipError(kind, source_path + ": " + std::strerror(sys), sys);
   }
-  FdCloser closer{fd};
+  const int fd = source.Get();
   ZipFileHandle zf(zip_fopen_index(za.get(), static_cast<zip_uint64_t>(index), 0));
   if (!zf) throw FromZipError(zip_get_error(za.get()), archive_path);
   std::vector<char> from_zip(kChunk), from_file(kChunk);
@@ -428,43 +422,26 @@ void ZipExtractExpected(const std::string& archive_path,
     if (found[e] < 0)
       throw ZipError(ZipErrorKind::kMissingMember, archive_path + ": member " + expected[e].name + " is missing");
 
-  // Read everything into temporary files first; rename only when all are good.
-  std::vector<std::string> temps;
-  auto cleanup = [&temps] {
-    for (const auto& t : temps) ::unlink(t.c_str());
-  };
-  try {
-    for (std::size_t e = 0; e < expected.size(); ++e) {
-      std::string tmpl = dest_dir + "/.unzip-XXXXXX";
-      std::vector<char> buf(tmpl.begin(), tmpl.end());
-      buf.push_back('\0');
-      int fd = ::mkstemp(buf.data());
-      if (fd < 0) {
-        int sys = errno;
-        ZipErrorKind kind = sys == ENOENT ? ZipErrorKind::kNotFound : ZipErrorKind::kIo;
-        throw ZipError(kind, dest_dir + ": " + std::strerror(sys), sys);
-      }
-      FdCloser closer{fd};
-      temps.emplace_back(buf.data());
-      ZipFileHandle zf(zip_fopen_index(za.get(), static_cast<zip_uint64_t>(found[e]), 0));
-      if (!zf) throw FromZipError(zip_get_error(za.get()), archive_path);
-      std::string what = archive_path + ": member " + expected[e].name;
-      CopyMember(zf.get(), fd, expected[e].max_size, what);
-      if (::fsync(fd) != 0 || ::fchmod(fd, 0644) != 0) {
-        int sys = errno;
-        throw ZipError(ZipErrorKind::kIo, what + ": " + std::strerror(sys), sys);
-      }
+  // Read everything into temporary files first; rename only when all are
+  // good. The ones not renamed remove themselves.
+  std::vector<TemporaryFile> temps;
+  temps.reserve(expected.size());
+  for (std::size_t e = 0; e < expected.size(); ++e) {
+    TemporaryFile& temp = temps.emplace_back(dest_dir, ".unzip-");
+    if (int sys = temp.Error()) {
+      ZipErrorKind kind = sys == ENOENT ? ZipErrorKind::kNotFound : ZipErrorKind::kIo;
+      throw ZipError(kind, dest_dir + ": " + std::strerror(sys), sys);
     }
-    for (std::size_t e = 0; e < expected.size(); ++e) {
-      std::string target = dest_dir + "/" + UpperDosName(expected[e].name);
-      if (::rename(temps[e].c_str(), target.c_str()) != 0) {
-        int sys = errno;
-        throw ZipError(ZipErrorKind::kIo, target + ": " + std::strerror(sys), sys);
-      }
-      temps[e].clear();
-    }
-  } catch (...) {
-    cleanup();
-    throw;
+    ZipFileHandle zf(zip_fopen_index(za.get(), static_cast<zip_uint64_t>(found[e]), 0));
+    if (!zf) throw FromZipError(zip_get_error(za.get()), archive_path);
+    std::string what = archive_path + ": member " + expected[e].name;
+    CopyMember(zf.get(), temp.Fd(), expected[e].max_size, what);
+    int sys = ::fchmod(temp.Fd(), 0644) != 0 ? errno : temp.Finish();
+    if (sys != 0) throw ZipError(ZipErrorKind::kIo, what + ": " + std::strerror(sys), sys);
+  }
+  for (std::size_t e = 0; e < expected.size(); ++e) {
+    std::string target = dest_dir + "/" + UpperDosName(expected[e].name);
+    if (int sys = temps[e].RenameOver(target))
+      throw ZipError(ZipErrorKind::kIo, target + ": " + std::strerror(sys), sys);
   }
 }

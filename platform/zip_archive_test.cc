@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "platform/error.h"
-#include "platform/clock.h"
+#include "testsupport/simulated_clock.h"
 
 namespace fs = std::filesystem;
 

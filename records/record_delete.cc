@@ -12,6 +12,7 @@
 
 #include "platform/error.h"
 #include "platform/dos_name.h"
+#include "platform/file_io.h"
 #include "records/record_file.h"
 #include "records/record_io.h"
 #include "records/record_scratch.h"
@@ -20,55 +21,12 @@
 
 namespace {
 
-// The temporary copy: a name no DOS spelling of the programs can match, removed
-// again unless it has been renamed into place.
-class TemporaryCopy {
- public:
-  explicit TemporaryCopy(const std::string& dir) {
-    std::string tmpl = (dir == "." ? std::string() : dir + "/") + kDeleteCopyPrefix + "XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    fd_ = mkostemp(buf.data(), O_CLOEXEC);
-    if (fd_ < 0) RaiseErrno(errno, 0, tmpl);
-    path_ = buf.data();
+// The copy's permissions and owner are the original's before it replaces it.
+void TakeOver(const TemporaryFile& copy, const struct stat& original) {
+  if (fchmod(copy.Fd(), original.st_mode & 07777) != 0) RaiseErrno(errno, 0, copy.Path());
+  if (fchown(copy.Fd(), original.st_uid, original.st_gid) != 0) {
+    // Only the owner's own group may be kept by an ordinary user; fine.
   }
-  ~TemporaryCopy() {
-    if (fd_ >= 0) close(fd_);
-    if (!path_.empty()) unlink(path_.c_str());
-  }
-  TemporaryCopy(const TemporaryCopy&) = delete;
-  TemporaryCopy& operator=(const TemporaryCopy&) = delete;
-
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-
-  // Gives the copy the original's permissions, puts it on disk and renames it
-  // over `target`.
-  void ReplaceFile(const std::string& target, const struct stat& original) {
-    if (fchmod(fd_, original.st_mode & 07777) != 0) RaiseErrno(errno, 0, path_);
-    if (fchown(fd_, original.st_uid, original.st_gid) != 0) {
-      // Only the owner's own group may be kept by an ordinary user; fine.
-    }
-    if (fsync(fd_) != 0) RaiseErrno(errno, 0, path_);
-    const int closing = close(fd_);
-    fd_ = -1;
-    if (closing != 0) RaiseErrno(errno, 0, path_);
-    if (rename(path_.c_str(), target.c_str()) != 0) RaiseErrno(errno, 0, target);
-    path_.clear();
-  }
-
- private:
-  int fd_ = -1;
-  std::string path_;
-};
-
-void SyncDirectory(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (fsync(fd) != 0) {
-    // The rename is done; a directory that cannot be synced is no failure.
-  }
-  close(fd);
 }
 
 std::string RealFile(const std::string& path) {
@@ -98,7 +56,10 @@ int32_t DeleteRecord(const std::string& path, int32_t d) {
   // Copies of deletes that were killed half way: nobody else makes one while
   // we hold the lock.
   RemoveRecordScratch(target_dir);
-  TemporaryCopy copy(target_dir);
+  // The temporary copy: a name no DOS spelling of the programs can match,
+  // removed again unless it has been renamed into place.
+  TemporaryFile copy(target_dir == "." ? "" : target_dir, kDeleteCopyPrefix);
+  if (copy.Error()) RaiseErrno(copy.Error(), 0, target_dir + "/" + kDeleteCopyPrefix + "XXXXXX");
   std::vector<char> in(static_cast<std::size_t>(kRecordsPerBlock) * kRecordSize);
   std::vector<char> out(in.size());
   int64_t written = 0;
@@ -114,10 +75,11 @@ int32_t DeleteRecord(const std::string& path, int32_t d) {
       std::memcpy(out.data() + kept, in.data() + static_cast<std::size_t>(i) * kRecordSize, kRecordSize);
       kept += kRecordSize;
     }
-    if (const int failure = WriteAt(copy.fd(), out.data(), kept, written)) RaiseErrno(failure, 0, copy.path());
+    if (const int failure = WriteAt(copy.Fd(), out.data(), kept, written)) RaiseErrno(failure, 0, copy.Path());
     written += static_cast<int64_t>(kept);
   }
-  copy.ReplaceFile(target, original);
-  SyncDirectory(target_dir);
+  TakeOver(copy, original);
+  if (const int failure = copy.Finish()) RaiseErrno(failure, 0, copy.Path());
+  if (const int failure = copy.RenameOver(target)) RaiseErrno(failure, 0, target);
   return count;
 }

@@ -19,6 +19,6 @@ int RemoveRecordScratch(const std::string& dir) {
     if (::unlink((dir + "/" + std::string(name)).c_str()) == 0) ++removed;
   }
   ::closedir(d);
-  if (removed > 0) SyncDirectory(dir);
+  if (removed > 0) SyncFolder(dir);
   return removed;
 }

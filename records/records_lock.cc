@@ -23,14 +23,6 @@ struct HeldLock {
   int depth;
 };
 
-// Locks this process holds, by directory. flock() belongs to an open file
-// description, so a second open of the lock file in the same process would
-// wait for itself; nesting goes through this table instead.
-std::map<std::string, HeldLock>& Held() {
-  static std::map<std::string, HeldLock> held;
-  return held;
-}
-
 // Keeps other threads out while one thread holds any records lock; the
 // holding thread may enter again.
 struct ThreadGate {
@@ -54,10 +46,23 @@ struct ThreadGate {
   }
 };
 
-ThreadGate& Gate() {
-  static ThreadGate gate;
-  return gate;
+// The records locks of this process: one for the whole process, since
+// flock() and the threads it keeps out are the process's, not a call's.
+struct ProcessLocks {
+  // Locks held, by directory. flock() belongs to an open file description,
+  // so a second open of the lock file in the same process would wait for
+  // itself; nesting goes through this table instead.
+  std::map<std::string, HeldLock> held;
+  ThreadGate gate;
+};
+
+ProcessLocks& Locks() {
+  static ProcessLocks locks;
+  return locks;
 }
+
+std::map<std::string, HeldLock>& Held() { return Locks().held; }
+ThreadGate& Gate() { return Locks().gate; }
 
 std::string RealDir(const std::string& dir) {
   char* real = realpath(dir.empty() ? "." : dir.c_str(), nullptr);

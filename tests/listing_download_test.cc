@@ -156,10 +156,11 @@ TEST(ListingDownloadTest, ALargeListingSendsLittleProgressText) {
   ASSERT_TRUE(door.Start()) << door.Screen().Text();
   ASSERT_TRUE(door.Choose("F", " Download the Database : "));
   door.Type("y");
-  ASSERT_TRUE(door.WaitRaw(" Please wait... Formatting Database Listing To File: "));
-  const size_t start = door.Screen().Received().size();
   ASSERT_TRUE(door.WaitRaw(" List Formatting Complete.", 180000));
   const std::string& received = door.Screen().Received();
+  // The heading and the progress after it may reach the caller in one write.
+  const std::string heading = " Please wait... Formatting Database Listing To File: ";
+  const size_t start = received.rfind(heading) + heading.size();
   const std::string progress =
       received.substr(start, received.find(" List Formatting Complete.", start) - start);
   EXPECT_LT(progress.size(), 100000u);

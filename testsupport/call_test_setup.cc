@@ -14,6 +14,8 @@
 #include "kit/screen/local_screen.h"
 #include "kit/state/call_state.h"
 #include "kit/state/kit_state.h"
+#include "testsupport/call_reset.h"
+#include "testsupport/simulated_clock.h"
 
 namespace {
 
@@ -41,16 +43,7 @@ std::unique_ptr<RecordingPort> recording;
 }  // namespace
 
 RecordingPort* SetUpTestCall(const TestCallOptions& options) {
-  InstallPort(nullptr);
-  ResetKitState();
-  ResetCallState();
-  ResetCallerRecord();
-  ResetStatusState();
-  Screen().Reset();
-  ResetLocalKeys();
-  DisarmCarrierWatch();
-  ClearCarrierLoss();
-  SetFakeWaitHook(nullptr);
+  ResetCall();
   SetEndProgramThrows(true);
   // The recording port stays installed across the idle-spell refresh.
   SetPortRefreshForTest([] { if (Port()) Port()->Close(); }, [] { return kFossilSignature; });
@@ -82,14 +75,7 @@ RecordingPort* SetUpTestCall(const TestCallOptions& options) {
   return recording.get();
 }
 
-void TearDownTestCall() {
-  SetFakeWaitHook(nullptr);
-  SetPortRefreshForTest(nullptr, nullptr);
-  InstallPort(nullptr);
-  ResetLocalKeys();
-  ClearFakeClock();
-  SetEndProgramThrows(false);
-}
+void TearDownTestCall() { ResetCall(); }
 
 int64_t TestCallSeconds() { return (MonotonicMilliseconds() - started_ms) / 1000; }
 

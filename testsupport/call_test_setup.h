@@ -4,7 +4,7 @@
 // turned into a ProgramEnded exception.
 #include <string>
 
-#include "platform/clock.h"
+#include "testsupport/simulated_clock.h"
 #include "testsupport/recording_port.h"
 #include "testsupport/scratch_dir.h"
 

@@ -14,8 +14,9 @@
 #include "dropfiles/caller_record.h"
 #include "dropfiles/read_drop_file.h"
 #include "dropfiles/write_drop_file.h"
-#include "platform/clock.h"
+#include "testsupport/simulated_clock.h"
 #include "platform/error.h"
+#include "testsupport/call_reset.h"
 
 namespace droptest {
 

@@ -10,16 +10,14 @@
 #include "kit/output/status_line.h"
 #include "kit/screen/local_screen.h"
 #include "kit/state/kit_state.h"
-#include "platform/clock.h"
+#include "testsupport/simulated_clock.h"
+#include "testsupport/call_reset.h"
 #include "testsupport/recording_port.h"
 
 class KitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetCallerRecord();
-    ResetKitState();
-    ResetStatusState();
-    Screen().Reset();
+    ResetCall();
     SetFakeClock(DateTime{1995, 3, 15, 21, 4, 33});
     port_ = &InstallRecordingPort();
     Caller.AnsiGraphics = -1;
@@ -27,14 +25,7 @@ class KitTest : public ::testing::Test {
     Caller.LocalDisplay = -1;
     Caller.LocalMode = 0;
   }
-  void TearDown() override {
-    InstallPort(nullptr);
-    ClearFakeClock();
-    ResetCallerRecord();
-    ResetKitState();
-    ResetStatusState();
-    Screen().Reset();
-  }
+  void TearDown() override { ResetCall(); }
 
   // What the caller received since the last call.
   std::string Sent() { return port_->TakeSent(); }

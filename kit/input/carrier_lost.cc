@@ -10,9 +10,8 @@
 
 void CarrierLost() {
   // A send that fails on the way out must not bring us back here.
-  static bool ending = false;
-  if (!ending) {
-    ending = true;
+  if (!Call.CarrierLossEnding) {
+    Call.CarrierLossEnding = true;
     if (Caller.LocalDisplay) {
       ClearScreen(0);
       Screen().SetCursor(10, 20);

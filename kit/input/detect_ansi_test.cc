@@ -8,6 +8,7 @@
 #include "testsupport/call_test_setup.h"
 #include "kit/line/remote.h"
 #include "testsupport/recording_port.h"
+#include "testsupport/simulated_clock.h"
 
 namespace {
 

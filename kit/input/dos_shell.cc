@@ -6,6 +6,7 @@
 #include "dropfiles/caller_record.h"
 #include "kit/input/press_enter.h"
 #include "kit/input/sysop_keys.h"
+#include "kit/line/remote.h"
 #include "kit/output/clear_screen.h"
 #include "kit/output/interrupted_prompt.h"
 #include "kit/output/kit_clock.h"
@@ -24,6 +25,8 @@ namespace {
 // The shell gets the sysop's terminal as it was before the door took it;
 // the sysop's ^C and ^\ are for the shell, not for the door.
 void RunShellOnTerminal() {
+  // The caller reads that the sysop has gone before the door waits for him.
+  FlushRemote();
   // F5 from a monitor: the shell is the sysop's there, on the monitor's own
   // terminal, never in the door.
   if (ShellWantedOnMonitor()) {

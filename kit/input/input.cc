@@ -139,6 +139,9 @@ void GetInput(int maxLength, int32_t timeout, int inputFg, int inputBg, int auto
   answer.start_column = Output.CurrentColumn;
 
   for (;;) {
+    // A line found gone while sending ends the call as a lost carrier, even
+    // when the limits ran out while the door waited for it.
+    if (CarrierLossPending()) CarrierLost();
     TimeCheck(Call.LastActivity);
     RefreshStatusEveryHalfMinute();
     CheckCarrier();

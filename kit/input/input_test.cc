@@ -14,6 +14,7 @@
 #include "kit/state/door_config.h"
 #include "kit/state/kit_state.h"
 #include "testsupport/call_test_setup.h"
+#include "testsupport/simulated_clock.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "dropfiles/caller_record.h"
 #include "kit/input/carrier_lost.h"
+#include "kit/input/send_stall.h"
 #include "kit/line/carrier_watch.h"
 #include "kit/line/remote.h"
 #include "kit/output/clear_screen.h"
@@ -10,17 +11,13 @@
 #include "kit/output/show_text.h"
 #include "kit/state/call_state.h"
 
-namespace {
-void (*close_for_refresh)() = nullptr;
-int (*open_for_refresh)() = nullptr;
-}  // namespace
-
 void SetPortRefreshForTest(void (*close)(), int (*open)()) {
-  close_for_refresh = close;
-  open_for_refresh = open;
+  Call.CloseForRefresh = close;
+  Call.OpenForRefresh = open;
 }
 
 int OpenCallersPort() {
+  SetSendStallCheck(SendStalledTooLong);
   return OpenSerialPort(Caller.ComPort, Call.IrqNumber, 0, kBothHandshakes, Call.FossilMode != 0);
 }
 
@@ -33,10 +30,10 @@ void FossilNotInitialized() {
 
 void RefreshPort() {
   SuspendCarrierWatch();
-  if (close_for_refresh) close_for_refresh();
+  if (Call.CloseForRefresh) Call.CloseForRefresh();
   else CloseSerialPort();
   WaitSeconds(2);
-  int answer = open_for_refresh ? open_for_refresh() : OpenCallersPort();
+  int answer = Call.OpenForRefresh ? Call.OpenForRefresh() : OpenCallersPort();
   if (Call.FossilMode && answer != kFossilSignature) FossilNotInitialized();
   if (Port() && !Port()->CarrierLost() && !CarrierLossRaised()) {
     ResumeCarrierWatch();

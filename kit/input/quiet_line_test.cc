@@ -5,6 +5,7 @@
 #include "kit/input/input_wait.h"
 #include "platform/clock.h"
 #include "testsupport/call_test_setup.h"
+#include "testsupport/simulated_clock.h"
 
 namespace {
 

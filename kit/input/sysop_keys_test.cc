@@ -13,6 +13,7 @@
 #include "kit/state/call_state.h"
 #include "kit/state/kit_state.h"
 #include "testsupport/call_test_setup.h"
+#include "testsupport/simulated_clock.h"
 
 namespace {
 

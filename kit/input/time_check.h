@@ -2,9 +2,8 @@
 // The limits every input pass enforces.
 #include <cstdint>
 
+#include "kit/input/call_limits.h"
+
 // The inactivity limit, the time limit and the idle-window port refresh.
 // Sets a `lastActivity` below 1 to ClockSeconds.
 void TimeCheck(int32_t& lastActivity);
-
-// The inactivity limit in seconds.
-constexpr int32_t kInactivityLimit = 300;

@@ -46,6 +46,7 @@ bool FossilPort::Prepare(long speed, int flow_control) {
 
 void FossilPort::Close() {
   if (!open_) return;
+  Flush();  // while the line is still raw
   open_ = false;
   RestoreTerminal(line_in_);
   RestoreTerminal(line_out_);

@@ -73,6 +73,7 @@ TEST_F(FossilPortTest, CookedPtyIsRawForTheCallAndStaysOpenAfterClose) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(port.ReadChar(), 'q');
     port.SendString("\r\n");
+    port.Flush();
     char buffer[16];
     pollfd p{master, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 500), 1);
@@ -115,7 +116,8 @@ TEST_F(FossilPortTest, BrokenPipeWhileSendingIsCarrierLoss) {
   FossilPort port(in[0], out[1]);
   ArmCarrierWatch();
   close(out[0]);
-  port.SendString("farewell");  // EPIPE, not SIGPIPE
+  port.SendString("farewell");
+  port.Flush();  // EPIPE, not SIGPIPE
   EXPECT_TRUE(CarrierLossPending());
   EXPECT_TRUE(port.CarrierLost());
   close(in[0]);

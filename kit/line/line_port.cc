@@ -8,10 +8,12 @@
 #include <cerrno>
 
 #include "kit/line/carrier_watch.h"
+#include "platform/clock.h"
 
 namespace {
 constexpr size_t kReadChunk = 512;
-constexpr size_t kWriteChunk = 1024;
+// A screen of a few KB goes out in one write(); the kernel takes what fits.
+constexpr size_t kWriteChunk = LinePort::kFlushAt;
 constexpr int kWritePollMs = 250;
 }  // namespace
 
@@ -97,11 +99,32 @@ bool LinePort::CarrierLost() {
   return hung_up_;
 }
 
-bool LinePort::WaitWritable() {
+bool LinePort::LineDropped() {
+  if (hung_up_ || CarrierLossSignal() != 0) return true;
+  if (CarrierDropped()) {
+    MarkGone();
+    return true;
+  }
+  for (int fd : {in_fd_, out_fd_}) {
+    pollfd p{fd, 0, 0};
+    if (fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      MarkGone();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool LinePort::WaitWritable(int64_t stalled_from) {
   for (;;) {
     if (CarrierLossRaised()) return false;
     if (CarrierDropped()) {
       MarkGone();
+      return false;
+    }
+    SendStallCheck give_up = CurrentSendStallCheck();
+    if (give_up && give_up(MonotonicMilliseconds() - stalled_from)) {
+      MarkGone();  // a caller who stopped reading counts as gone
       return false;
     }
     pollfd p{out_fd_, POLLOUT, 0};
@@ -119,8 +142,9 @@ bool LinePort::WaitWritable() {
   }
 }
 
-void LinePort::SendString(std::string_view bytes) {
+void LinePort::Write(std::string_view bytes) {
   size_t sent = 0;
+  int64_t stalled_from = MonotonicMilliseconds();
   while (sent < bytes.size()) {
     if (out_fd_ < 0 || hung_up_ || CarrierLossRaised()) return;
     if (CarrierDropped()) {
@@ -131,11 +155,12 @@ void LinePort::SendString(std::string_view bytes) {
     ssize_t n = write(out_fd_, bytes.data() + sent, chunk);
     if (n > 0) {
       sent += static_cast<size_t>(n);
+      stalled_from = MonotonicMilliseconds();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;  // a signal: the loop looks again
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitWritable()) return;
+      if (!WaitWritable(stalled_from)) return;
       continue;
     }
     MarkGone();  // EIO, EPIPE, reset, or a descriptor that no longer works
@@ -143,4 +168,22 @@ void LinePort::SendString(std::string_view bytes) {
   }
 }
 
+void LinePort::SendString(std::string_view bytes) {
+  if (out_fd_ < 0 || hung_up_) return;
+  const int64_t now = MonotonicMilliseconds();
+  if (pending_.empty()) pending_since_ = now;
+  pending_.append(bytes);
+  // Large, or long in the gathering (a feature working through a file
+  // between prints): out now, so the caller sees the screen grow.
+  if (pending_.size() >= kFlushAt || now - pending_since_ >= kFlushAfterMs) Flush();
+}
+
 void LinePort::SendChar(char c) { SendString(std::string_view(&c, 1)); }
+
+void LinePort::Flush() {
+  if (pending_.empty()) return;
+  // Taken out first: a send from inside the loss handling starts afresh.
+  std::string bytes;
+  bytes.swap(pending_);
+  Write(bytes);
+}

@@ -4,6 +4,13 @@
 // line is gone on end of file, EIO, a hang-up, a broken pipe, any other write
 // failure, or when the subclass reports its carrier dropped; the port then
 // raises the carrier-loss notification and sends nothing more.
+//
+// Sends are gathered and go out at Flush (or once kFlushAt bytes have
+// gathered or the oldest has waited kFlushAfterMs, or on Close), so that a
+// screen reaches the caller in one write instead of one per piece of text.
+// A line that takes nothing for as long as the installed stall check allows
+// counts as gone.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,10 +26,19 @@ class LinePort : public SerialPort {
   bool CarrierLost() override;
   void SendString(std::string_view bytes) override;
   void SendChar(char c) override;
+  void Flush() override;
+  bool LineDropped() override;
   int PollDescriptor() const override { return in_fd_; }
   int OutputDescriptor() const override { return out_fd_; }
 
   bool HungUp() const { return hung_up_; }
+  // Bytes gathered and not yet sent.
+  size_t Pending() const { return pending_.size(); }
+
+  // Gathered bytes beyond which a send goes out without waiting for Flush.
+  static constexpr size_t kFlushAt = 16384;
+  // Milliseconds after which gathered bytes go out with the next send.
+  static constexpr int64_t kFlushAfterMs = 250;
 
  protected:
   // The modem's carrier line dropped (DCD); false where there is none.
@@ -39,11 +55,16 @@ class LinePort : public SerialPort {
  private:
   // Moves what has arrived into the buffer without waiting.
   void FillReceiveBuffer();
-  bool WaitWritable();
+  // Waits until the line takes bytes; false when it is gone (or has taken
+  // none since `stalled_from`, on MonotonicMilliseconds, for too long).
+  bool WaitWritable(int64_t stalled_from);
+  void Write(std::string_view bytes);
 
   int in_fd_;
   int out_fd_;
   bool hung_up_ = false;
+  std::string pending_;
+  int64_t pending_since_ = 0;  // MonotonicMilliseconds of the oldest gathered byte
   std::string received_;
   size_t read_pos_ = 0;
 };

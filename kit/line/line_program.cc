@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "kit/line/carrier_watch.h"
 #include "kit/line/remote.h"
 
 namespace {
@@ -34,6 +35,7 @@ RunResult RunOnCallersLine(const std::vector<std::string>& argv, const std::stri
 RunResult RunOnCallersLine(const std::vector<std::string>& argv, const std::string& directory,
                            int stderr_fd) {
   SerialPort* port = Port();
+  if (port) port->Flush();  // the program's bytes come after the door's
   int in = port ? port->PollDescriptor() : -1;
   int out = port ? port->OutputDescriptor() : -1;
   int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -43,6 +45,8 @@ RunResult RunOnCallersLine(const std::vector<std::string>& argv, const std::stri
   options.stderr_fd = stderr_fd >= 0 ? stderr_fd : null_fd;
   options.directory = directory;
   options.search_path = false;
+  // A program that keeps the line after the caller is gone is ended.
+  if (port) options.stop_requested = [port] { return CarrierLossRaised() || port->LineDropped(); };
   RunResult result;
   {
     BlockingWhileRunning input(options.stdin_fd);

@@ -45,6 +45,7 @@ TEST(LineProgramTest, ProgramTalksOnTheUartLineAndTheDoorKeepsIt) {
       << "arguments as given, error output not on the line";
   EXPECT_EQ(fcntl(line, F_GETFL), flags_before);
   Port()->SendString("door again");
+  FlushRemote();
   EXPECT_EQ(ReadAvailable(master), "door again");
   CloseSerialPort();
   unsetenv("ZARK_COM2");

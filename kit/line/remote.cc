@@ -1,16 +1,31 @@
 #include "kit/line/remote.h"
 
-namespace {
-std::unique_ptr<SerialPort> installed;
+#include <unistd.h>
+
+CallersLine Line;
+
+void ResetCallersLine() {
+  InstallPort(nullptr);
+  Line.StallCheck = nullptr;
+  if (Line.HeldDescriptor >= 0) close(Line.HeldDescriptor);
+  Line.HeldDescriptor = -1;
 }
 
-SerialPort* Port() { return installed.get(); }
+SerialPort* Port() { return Line.Installed.get(); }
 
 void InstallPort(std::unique_ptr<SerialPort> port) {
-  if (installed) installed->Close();
-  installed = std::move(port);
+  if (Line.Installed) Line.Installed->Close();
+  Line.Installed = std::move(port);
 }
 
 void RemoteSend(std::string_view bytes) {
-  if (installed) installed->SendString(bytes);
+  if (Line.Installed) Line.Installed->SendString(bytes);
 }
+
+void FlushRemote() {
+  if (Line.Installed) Line.Installed->Flush();
+}
+
+void SetSendStallCheck(SendStallCheck check) { Line.StallCheck = check; }
+
+SendStallCheck CurrentSendStallCheck() { return Line.StallCheck; }

@@ -2,6 +2,7 @@
 // The remote side: the caller's line as the serial kit offers it. The kit
 // reaches the caller only through the installed port; nothing is installed
 // while the port is closed (and in local mode nothing is sent anyway).
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -14,15 +15,42 @@ class SerialPort {
   // One received byte (0-255), or 0 when none is waiting; never waits.
   virtual int ReadChar() = 0;
   virtual bool CarrierLost() = 0;
-  // Sends the bytes; stops when the carrier drops.
+  // Sends the bytes; stops when the carrier drops. A port may gather them
+  // until Flush (and sends by itself when much has gathered).
   virtual void SendString(std::string_view bytes) = 0;
   virtual void SendChar(char c) = 0;
+  // Sends what has gathered; the kit calls it whenever the door is about to
+  // wait (for input, a sleep, an outside program, the end).
+  virtual void Flush() {}
+  // The line is known to be gone, found without reading from it (for while
+  // an outside program has it).
+  virtual bool LineDropped() { return false; }
   // A descriptor that poll() can wait on for input, or -1.
   virtual int PollDescriptor() const { return -1; }
   // The descriptor the caller's output goes to, or -1; with PollDescriptor
   // it is what a protocol program gets as its standard input and output.
   virtual int OutputDescriptor() const { return -1; }
 };
+
+// Asked while a send waits for a line that takes no bytes, with how long it
+// has taken none: true gives the line up as gone, so that a caller who
+// stops reading cannot hold the door. nullptr: wait as long as the line is up.
+using SendStallCheck = bool (*)(int64_t stalled_ms);
+
+// The caller's line as the kit holds it for the whole call.
+struct CallersLine {
+  std::unique_ptr<SerialPort> Installed;  // nullptr while no port is open
+  SendStallCheck StallCheck = nullptr;
+  // The UART device of the last close, still open so that a port refresh
+  // never drops DTR (see uart_port.h); -1: none.
+  int HeldDescriptor = -1;
+};
+
+extern CallersLine Line;
+
+// The installed port removed (closed), the stall check and the held device
+// let go: the line as at the program's start (tests, a fresh call).
+void ResetCallersLine();
 
 // The installed port, or nullptr while none is open.
 SerialPort* Port();
@@ -48,3 +76,9 @@ void CloseSerialPort();
 
 // Convenience: send through the installed port if any.
 void RemoteSend(std::string_view bytes);
+
+// Sends what the installed port has gathered, if there is a port.
+void FlushRemote();
+
+void SetSendStallCheck(SendStallCheck check);
+SendStallCheck CurrentSendStallCheck();

@@ -9,21 +9,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/line/remote.h"
 #include "kit/line/tty_mode.h"
 #include "platform/error.h"
 
 namespace {
 
-// The line of the last close, still open. Closing the last descriptor of a
-// serial line drops DTR where HUPCL is set (the usual default), and a modem
-// hangs up on that: a port refresh would end the call it means to keep. So a
-// closed port hands its descriptor here, and the next open lets it go once
-// it holds the line itself. The program's end closes it for good.
-int held_line = -1;
-
+// Closing the last descriptor of a serial line drops DTR where HUPCL is set
+// (the usual default), and a modem hangs up on that: a port refresh would end
+// the call it means to keep. So a closed port hands its descriptor to the
+// caller's line record, and the next open lets it go once it holds the line
+// itself. The program's end closes it for good.
 void ReleaseHeldLine() {
-  if (held_line >= 0) close(held_line);
-  held_line = -1;
+  if (Line.HeldDescriptor >= 0) close(Line.HeldDescriptor);
+  Line.HeldDescriptor = -1;
 }
 
 int OpenErrorNumber(int os_errno) {
@@ -77,9 +76,10 @@ UartPort::~UartPort() { Close(); }
 
 void UartPort::Close() {
   if (fd_ < 0) return;
+  Flush();  // while the line is still raw
   RestoreTerminal(fd_);
   ReleaseHeldLine();
-  held_line = fd_;
+  Line.HeldDescriptor = fd_;
   fd_ = -1;
   Detach();
 }

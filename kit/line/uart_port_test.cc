@@ -130,6 +130,8 @@ TEST_F(UartPortTest, BytesBothWays) {
   std::string out = "\x1b[2J\r\nA\xdb\xb0\n";
   port->SendString(out);
   port->SendChar('!');
+  EXPECT_EQ(ReadAvailable(master_, 50), "") << "gathered until the door waits";
+  port->Flush();
   EXPECT_EQ(ReadAvailable(master_), out + "!");
   ASSERT_EQ(write(master_, "ab\r\xe9", 4), 4);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -145,6 +147,32 @@ TEST_F(UartPortTest, BytesBothWays) {
   EXPECT_EQ(port->CharsWaiting(), 0);
   EXPECT_EQ(port->ReadChar(), 0);
   EXPECT_FALSE(port->CarrierLost()) << "a pty without modem lines carries";
+}
+
+TEST_F(UartPortTest, GatheredBytesGoOutAtTheBoundOrOnClose) {
+  OpenSerialPort(3, 0, 0, kBothHandshakes, false);
+  SerialPort* port = Port();
+  port->SendString(std::string(LinePort::kFlushAt - 1, 'a'));
+  EXPECT_EQ(ReadAvailable(master_, 50), "");
+  // The caller's terminal reads while the door sends (a pty holds less
+  // than the bound).
+  std::string received;
+  std::thread reader([&] { received = ReadAvailable(master_, 2000); });
+  port->SendChar('b');  // the bound: out without waiting for a flush
+  reader.join();
+  EXPECT_EQ(received, std::string(LinePort::kFlushAt - 1, 'a') + "b");
+  port->SendString("bye");
+  CloseSerialPort();  // a refresh or the end: nothing gathered is lost
+  EXPECT_EQ(ReadAvailable(master_), "bye");
+}
+
+TEST_F(UartPortTest, BytesGatheredForLongGoOutWithTheNextSend) {
+  OpenSerialPort(3, 0, 0, kBothHandshakes, false);
+  Port()->SendString("searching");
+  std::this_thread::sleep_for(std::chrono::milliseconds(LinePort::kFlushAfterMs + 50));
+  EXPECT_EQ(ReadAvailable(master_, 50), "") << "nothing sends by itself";
+  Port()->SendString(" found");
+  EXPECT_EQ(ReadAvailable(master_, 200), "searching found");
 }
 
 TEST_F(UartPortTest, HangUpIsCarrierLoss) {
@@ -198,6 +226,32 @@ TEST_F(UartPortTest, SendStopsOnSighup) {
   EXPECT_TRUE(Port()->CarrierLost());
 }
 
+TEST_F(UartPortTest, ACallerWhoStopsReadingIsGivenUp) {
+  // The line stays up but nobody reads it: once it has taken nothing for as
+  // long as the stall check allows, the line counts as gone.
+  OpenSerialPort(3, 0, 0, 0, false);
+  ArmCarrierWatch();
+  SetSendStallCheck([](int64_t stalled_ms) { return stalled_ms >= 300; });
+  auto start = std::chrono::steady_clock::now();
+  Port()->SendString(std::string(4 << 20, 'x'));
+  FlushRemote();
+  auto took = std::chrono::steady_clock::now() - start;
+  SetSendStallCheck(nullptr);
+  EXPECT_TRUE(CarrierLossPending());
+  EXPECT_TRUE(Port()->CarrierLost());
+  EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+TEST_F(UartPortTest, TheLineGoneIsSeenWithoutReadingIt) {
+  OpenSerialPort(3, 0, 0, kBothHandshakes, false);
+  ArmCarrierWatch();
+  ASSERT_EQ(write(master_, "k", 1), 1);
+  EXPECT_FALSE(Port()->LineDropped());
+  HangUp();
+  EXPECT_TRUE(Port()->LineDropped());
+  EXPECT_TRUE(CarrierLossPending());
+}
+
 TEST_F(UartPortTest, RefreshNeverLetsGoOfTheLine) {
   // Only the port holds the line now; a last close would hang it up (on a
   // modem: DTR drops), which the master sees as EIO.
@@ -216,6 +270,7 @@ TEST_F(UartPortTest, RefreshNeverLetsGoOfTheLine) {
   OpenSerialPort(3, 0, 0, kBothHandshakes, false);
   EXPECT_TRUE(line_held());
   Port()->SendString("same call");
+  FlushRemote();
   EXPECT_EQ(ReadAvailable(master_), "same call");
 }
 
@@ -257,6 +312,7 @@ TEST_F(UartPortTest, RefreshClosesAndOpensAgain) {
   EXPECT_FALSE(Port()->CarrierLost());
   ResumeCarrierWatch();
   Port()->SendString("still here");
+  FlushRemote();
   EXPECT_EQ(ReadAvailable(master_), "still here");
   EXPECT_FALSE(CarrierLossPending());
 }

@@ -2,26 +2,28 @@
 #include "kit/output/ansi_colour.h"
 
 #include "dropfiles/caller_record.h"
+#include "kit/screen/attribute.h"
 
 namespace {
 
-// Leads by foreground 0-15; anything else takes the bright white lead.
-constexpr const char* kLeads[16] = {
-    "\x1b[0;30;", "\x1b[0;34;", "\x1b[0;32;", "\x1b[0;36;", "\x1b[0;31;", "\x1b[0;35;",
-    "\x1b[0;33;", "\x1b[0;37;", "\x1b[1;30;", "\x1b[1;34;", "\x1b[1;32;", "\x1b[1;36;",
-    "\x1b[1;31;", "\x1b[1;35;", "\x1b[1;33;", "\x1b[1;37;",
-};
+// The lead of foreground 0-15: intensity, then the ANSI number of its colour.
+std::string Lead(int fg) {
+  if (fg < 0 || fg > 15) fg = 15;  // anything else takes the bright white lead
+  return std::string("\x1b[") + (fg >= 8 ? '1' : '0') + ";3" +
+         static_cast<char>('0' + kPcToAnsiColour[fg & 7]) + ";";
+}
 
-// Trails by background 0-7; anything else is black.
-constexpr const char* kTrails[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
+// The trail of background 0-7; anything else is black.
+std::string Trail(int bg) {
+  if (bg < 0 || bg > 7) bg = 0;
+  return std::string("4") + static_cast<char>('0' + kPcToAnsiColour[bg]) + "m";
+}
 
 }  // namespace
 
 std::string AnsiColour(int fg, int bg) {
-  if (Caller.ColourAllowed == 0) return std::string(kLeads[15]) + kTrails[0];
-  const char* lead = (fg >= 0 && fg <= 15) ? kLeads[fg] : kLeads[15];
-  const char* trail = (bg >= 0 && bg <= 7) ? kTrails[bg] : kTrails[0];
-  return std::string(lead) + trail;
+  if (Caller.ColourAllowed == 0) return Lead(15) + Trail(0);
+  return Lead(fg) + Trail(bg);
 }
 
 std::string ApplyBlink(std::string piece) {

@@ -8,6 +8,7 @@
 #include "kit/screen/local_screen.h"
 #include "kit/state/call_state.h"
 #include "kit/state/kit_state.h"
+#include "testsupport/call_reset.h"
 #include "testsupport/drop_test_support.h"
 
 using namespace droptest;
@@ -47,10 +48,8 @@ class ExitDoorTest : public DropFileTest {
  protected:
   void SetUp() override {
     DropFileTest::SetUp();
-    ResetCallState();
-    Screen().Reset();
+    ResetCall();
     SetEndProgramThrows(true);
-    ResetKitState();
     DoorName = "Zarkane";
     Call.SystemName = "  UFO BBS ";
     InstallPort(std::make_unique<LoggingPort>(line_));
@@ -70,10 +69,7 @@ class ExitDoorTest : public DropFileTest {
     Caller.LocalDisplay = -1;
   }
   void TearDown() override {
-    InstallPort(nullptr);
-    ResetKitState();
-    ResetCallState();
-    SetEndProgramThrows(false);
+    ResetCall();
     DropFileTest::TearDown();
   }
   // Runs ExitDoor and gives its exit status.

@@ -1,5 +1,6 @@
 #include "kit/output/kit_clock.h"
 
+#include "kit/line/remote.h"
 #include "kit/screen/local_screen.h"
 #include "platform/clock.h"
 
@@ -15,6 +16,7 @@ int MinuteOfDay() {
 
 void WaitSeconds(int n) {
   if (n <= 0) return;
+  FlushRemote();
   Screen().Present();
   SleepMilliseconds(static_cast<int64_t>(n) * 1000);
 }

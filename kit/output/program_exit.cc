@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kit/line/remote.h"
 #include "kit/screen/local_screen.h"
 
 namespace {
@@ -10,6 +11,7 @@ bool end_throws = false;
 }
 
 void EndProgram(int status) {
+  FlushRemote();
   if (end_throws) throw ProgramEnded{status};
   // The sysop sees the last words of the call (the farewell, a limit's
   // message) before the terminal is given back.

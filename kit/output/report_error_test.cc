@@ -13,6 +13,7 @@
 #include "kit/output/show_text.h"
 #include "kit/screen/big_font.h"
 #include "testsupport/kit_test_fixture.h"
+#include "testsupport/simulated_clock.h"
 
 namespace {
 

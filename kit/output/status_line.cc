@@ -1,5 +1,6 @@
 #include "kit/output/status_line.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -21,6 +22,12 @@ constexpr uint8_t kNodeAttr = 0x4E;   // yellow on red
 constexpr uint8_t kFlagAttr = 0xF0;   // blinking black on light grey
 constexpr int kStatusRow = 24;
 constexpr int kSecondRow = 25;
+// The last column of row 24 before the minutes used (at most four digits,
+// from column 70) with a blank before them.
+constexpr int kLastFreeColumn = 68;
+// The name's field always reaches this column: a 25-character name after a
+// node, a six-digit speed and the E.
+constexpr int kNameFieldFloor = 37;
 
 // Writes text into the status area cell by cell; returns the column after it.
 int PutText(int row, int column, const std::string& text, uint8_t attr) {
@@ -102,10 +109,20 @@ void DrawStatusLine() {
   std::string who = "(" + Caller.ConnectSpeed;
   if (Caller.LocalMode == 0 && Caller.ErrorCorrected != 0) who += "E";
   who += ") " + Caller.UserName;
+  // The name's field ends where the door name, two columns after it, still
+  // ends before the minutes used (a very long door name is cut instead): a
+  // longer name is cut, never overruns.
+  std::string door = DoorName + DoorVersion;
+  const int field_end =
+      std::max(kNameFieldFloor, kLastFreeColumn - static_cast<int>(door.size()) - 2);
+  if (column + static_cast<int>(who.size()) - 1 > field_end)
+    who.resize(static_cast<size_t>(std::max(0, field_end - column + 1)));
   column = PutText(kStatusRow, column, who, kBarAttr);
 
-  const std::string door = DoorName + DoorVersion;
-  PutText(kStatusRow, DoorNameColumn(column, static_cast<int>(door.size())), door, kBarAttr);
+  const int door_column = DoorNameColumn(column, static_cast<int>(door.size()));
+  if (door_column + static_cast<int>(door.size()) - 1 > kLastFreeColumn)
+    door.resize(static_cast<size_t>(std::max(0, kLastFreeColumn - door_column + 1)));
+  PutText(kStatusRow, door_column, door, kBarAttr);
   PutRightAligned(kStatusRow, Caller.MinutesUsed);
   if (Caller.DropFileType == 1 || Caller.DropFileType == 2)
     PutText(kStatusRow, 74, Caller.SysopFlag.empty() ? " " : Caller.SysopFlag.substr(0, 1),

@@ -3,6 +3,7 @@
 
 #include "kit/output/kit_clock.h"
 #include "testsupport/kit_test_fixture.h"
+#include "testsupport/simulated_clock.h"
 
 namespace {
 
@@ -173,6 +174,31 @@ TEST_F(StatusLineTest, DoorNameCentredOrAfterTheName) {
         << c.door;
     EXPECT_EQ(RowText(24, c.column - 1, c.column - 1), " ") << c.door;
   }
+}
+
+TEST_F(StatusLineTest, ALongUserNameIsCutBeforeTheDoorName) {
+  Caller.ConnectSpeed = "38400";
+  Caller.UserName = std::string(60, 'N');
+  Caller.LogonTime = "20:15";
+  DoorName = "Zarkane ";
+  DoorVersion = "6.0";
+  DrawStatusLine();
+  // The door name (11 characters) ends in column 68, two after the name.
+  EXPECT_EQ(RowText(24, 58, 68), "Zarkane 6.0");
+  EXPECT_EQ(RowText(24, 55, 57), "N  ");
+  EXPECT_EQ(RowText(24, 69, 69), " ") << RowText(24);
+  EXPECT_EQ(RowText(24, 75, 79), "20:15");
+  Caller.UserName = "SHORT NAME";
+  DrawStatusLine();
+  EXPECT_NE(RowText(24).find(") SHORT NAME "), std::string::npos) << RowText(24);
+  // A door name too long for the row is cut instead, and the name keeps a
+  // field of its own.
+  Caller.UserName = "JOHN SMITH";
+  DoorName = std::string(90, 'D');
+  DrawStatusLine();
+  EXPECT_NE(RowText(24).find(") JOHN SMITH  DDD"), std::string::npos) << RowText(24);
+  EXPECT_EQ(RowText(24, 68, 69), "D ");
+  EXPECT_EQ(RowText(24, 75, 79), "20:15");
 }
 
 TEST_F(StatusLineTest, HelpLineTogglesAndShowsTheKeys) {

@@ -6,15 +6,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <deque>
 
 #include "kit/screen/key_decoder.h"
 #include "kit/screen/sysop_terminal.h"
+#include "kit/state/call_state.h"
 
 namespace {
-
-std::deque<std::string> injected;
-std::string pending;  // bytes read from the terminal, not yet a whole key
 
 // Waits up to `ms` for input on fd; true when some is there. A hung-up
 // terminal counts as input, so the read that follows finds out.
@@ -33,7 +30,7 @@ bool ReadAvailable(int fd) {
     char buffer[64];
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n > 0) {
-      pending.append(buffer, static_cast<size_t>(n));
+      Call.LocalKeys.Pending.append(buffer, static_cast<size_t>(n));
       if (static_cast<size_t>(n) < sizeof buffer) return true;
       continue;
     }
@@ -45,7 +42,7 @@ bool ReadAvailable(int fd) {
 
 void LetTerminalGo() {
   DetachSysopTerminal();
-  pending.clear();
+  Call.LocalKeys.Pending.clear();
 }
 
 }  // namespace
@@ -53,15 +50,15 @@ void LetTerminalGo() {
 int LocalKeyboardDescriptor() { return SysopTerminalDescriptor(); }
 
 bool LocalKeyWaiting() {
-  if (!injected.empty() || !pending.empty()) return true;
+  if (!Call.LocalKeys.Injected.empty() || !Call.LocalKeys.Pending.empty()) return true;
   int fd = SysopTerminalDescriptor();
   return fd >= 0 && Readable(fd, 0);
 }
 
 std::string ReadLocalKey() {
-  if (!injected.empty()) {
-    std::string key = std::move(injected.front());
-    injected.pop_front();
+  if (!Call.LocalKeys.Injected.empty()) {
+    std::string key = std::move(Call.LocalKeys.Injected.front());
+    Call.LocalKeys.Injected.pop_front();
     return key;
   }
   int fd = SysopTerminalDescriptor();
@@ -71,9 +68,9 @@ std::string ReadLocalKey() {
   }
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(kEscapeDelayMilliseconds);
-  while (!pending.empty()) {
+  while (!Call.LocalKeys.Pending.empty()) {
     bool may_wait = fd >= 0 && Clock::now() < deadline;
-    DecodedKey decoded = DecodeKey(pending, may_wait);
+    DecodedKey decoded = DecodeKey(Call.LocalKeys.Pending, may_wait);
     if (decoded.need_more) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       int wait = left.count() < 0 ? 0 : static_cast<int>(left.count()) + 1;  // never unbounded
@@ -83,25 +80,25 @@ std::string ReadLocalKey() {
       }
       continue;
     }
-    pending.erase(0, decoded.consumed);
+    Call.LocalKeys.Pending.erase(0, decoded.consumed);
     if (!decoded.key.empty()) return decoded.key;
   }
   return "";
 }
 
 void FlushLocalKeys() {
-  injected.clear();
-  pending.clear();
+  Call.LocalKeys.Injected.clear();
+  Call.LocalKeys.Pending.clear();
   int fd = SysopTerminalDescriptor();
   if (fd < 0) return;
   tcflush(fd, TCIFLUSH);
   if (!ReadAvailable(fd)) LetTerminalGo();
-  pending.clear();
+  Call.LocalKeys.Pending.clear();
 }
 
-void InjectLocalKey(std::string_view key) { injected.emplace_back(key); }
+void InjectLocalKey(std::string_view key) { Call.LocalKeys.Injected.emplace_back(key); }
 
 void ResetLocalKeys() {
-  injected.clear();
-  pending.clear();
+  Call.LocalKeys.Injected.clear();
+  Call.LocalKeys.Pending.clear();
 }

@@ -9,6 +9,7 @@
 
 #include "kit/screen/local_screen.h"
 #include "kit/screen/sysop_terminal.h"
+#include "testsupport/call_reset.h"
 #include "testsupport/test_pty.h"
 
 namespace {
@@ -45,14 +46,13 @@ TEST(LocalKeys, InjectedKeysWithoutATerminal) {
 class LocalKeysOnATerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetLocalKeys();
+    ResetCall();
     ASSERT_TRUE(pty.ok());
     ASSERT_TRUE(AttachSysopTerminal(pty.SlavePath()));
   }
   void TearDown() override {
     DetachSysopTerminal();
-    ResetLocalKeys();
-    Screen().Reset();
+    ResetCall();
   }
   ScopedTerm term{"xterm-256color"};
   TestPty pty;

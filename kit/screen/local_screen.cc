@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-
+#include "kit/screen/attribute.h"
 
 namespace {
 
@@ -10,8 +10,8 @@ constexpr uint8_t kBlank = ' ';
 constexpr uint8_t kStartAttribute = 0x07;
 
 // ANSI colour order (black red green yellow blue magenta cyan white) to the
-// PC's (black blue green cyan red magenta brown grey).
-constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// PC's (black blue green cyan red magenta brown grey): the same table.
+constexpr const int* kAnsiToPc = kPcToAnsiColour;
 
 int Index(int row, int column) { return (row - 1) * kScreenColumns + (column - 1); }
 

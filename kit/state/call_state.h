@@ -1,8 +1,10 @@
 #pragma once
 // The call's own settings and input-loop state, set by start-up and read by
-// the input loop, the sysop keys and the exit. Tests reset it with
+// the input loop, the sysop keys and the exit: every piece of a call's state
+// that belongs to no lower record lives here. Tests reset it with
 // ResetCallState.
 #include <cstdint>
+#include <deque>
 #include <string>
 
 struct CallState {
@@ -29,6 +31,31 @@ struct CallState {
   bool ChatActive = false;
   // The status line was redrawn in the current 30-second slot of the clock.
   bool StatusRefreshed = false;
+  // CarrierLost is under way: a send that fails on the way out must not
+  // start it again.
+  bool CarrierLossEnding = false;
+
+  // What the input loop's wait has learnt about its descriptors.
+  struct {
+    // A descriptor that reported hang-up or error would wake poll() at once
+    // for ever; it is left out of later waits (the carrier test notices).
+    bool LocalKeyboardDead = false;
+    int DeadPortDescriptor = -1;
+    // poll() said "ready" this often and nobody took a key.
+    int WakesWithoutInput = 0;
+  } Wait;
+
+  // The sysop's keyboard: keys queued by tests, and bytes read from the
+  // terminal that are not yet a whole key.
+  struct {
+    std::deque<std::string> Injected;
+    std::string Pending;
+  } LocalKeys;
+
+  // How the idle-spell refresh closes and opens the port; nullptr: the
+  // serial kit's close and the start-up's open (tests keep their port).
+  void (*CloseForRefresh)() = nullptr;
+  int (*OpenForRefresh)() = nullptr;
 };
 
 extern CallState Call;

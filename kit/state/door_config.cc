@@ -30,13 +30,6 @@ int16_t AtLeastOne(const std::string& text) {
 
 }  // namespace
 
-std::string Trimmed(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
 std::string DropFilePathFrom(const std::string& line) {
   std::string path = Trimmed(UpperAscii(line));
   for (const char* name : kEnvironmentNames) {

@@ -8,16 +8,14 @@
 #include "dropfiles/caller_record.h"
 #include "kit/state/call_state.h"
 #include "platform/error.h"
+#include "testsupport/call_reset.h"
 #include "testsupport/scratch_dir.h"
 
 namespace {
 
 class DoorConfigTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetCallState();
-    ResetCallerRecord();
-  }
+  void SetUp() override { ResetCall(); }
   void Write(const std::string& name, const std::string& text) { WriteWholeFile(dir_.File(name), text); }
   ScratchDir dir_;
 };

@@ -283,7 +283,7 @@ void CallHarness::Pump(int ms) {
       screens[count] = &sysop_;
       descriptors[count++] = &sysop_master_;
     }
-    if (caller_master_ >= 0) {
+    if (caller_master_ >= 0 && caller_reading_) {
       fds[count] = {caller_master_, POLLIN, 0};
       // With the caller's pty as the controlling terminal, it is the only screen.
       screens[count] = &caller_;

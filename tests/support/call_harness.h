@@ -81,6 +81,10 @@ class CallHarness {
   bool WaitCaller(std::string_view text, int timeout_ms = 5000);
   bool WaitSysop(std::string_view text, int timeout_ms = 5000);
 
+  // The caller's terminal stops (or with true starts again) reading the
+  // line, which stays up: what the door sends piles up in the pty.
+  void SetCallerReading(bool reading) { caller_reading_ = reading; }
+
   // The caller hangs up: the line's pty master closes.
   void DropCarrier();
   void SendSignal(int signo);
@@ -127,6 +131,7 @@ class CallHarness {
   std::string start_error_;
   pid_t pid_ = -1;
   bool exited_ = false;
+  bool caller_reading_ = true;
   int status_ = 0;
 };
 

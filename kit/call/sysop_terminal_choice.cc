@@ -1,4 +1,4 @@
-#include "kit/call/local_console.h"
+#include "kit/call/sysop_terminal_choice.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@ bool IsCallersLine(int tty, int fd) { return fd >= 0 && isatty(fd) && SameTermin
 
 }  // namespace
 
-void AttachLocalConsole(bool fossil_mode) {
+void AttachSysopTerminalUnlessLine(bool fossil_mode) {
   int tty = open(kControllingTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return;  // no controlling terminal: headless
   bool callers = fossil_mode && (IsCallersLine(tty, 0) || IsCallersLine(tty, 1));

@@ -5,7 +5,7 @@
 
 // Attaches the controlling terminal unless it is the inherited caller's line
 // (FOSSIL mode, standard input or output).
-void AttachLocalConsole(bool fossil_mode);
+void AttachSysopTerminalUnlessLine(bool fossil_mode);
 
 // After the UART is open: lets the terminal go when it is the line itself.
 void LetGoOfCallersLine();
