@@ -35,6 +35,10 @@ struct CallerRecord {
   int16_t ErrorCorrected = 0;
   int16_t NodeNumber = 0;
   int16_t LocalMode = 0;
+  // DOOR32.SYS: how the BBS hands over the line (0 local, 1 serial, 2 telnet
+  // socket) and the inherited descriptor (-1 when it names none).
+  int16_t CommType = 0;
+  int32_t CommHandle = -1;
 
   // Display and sysop switches.
   std::string GraphicsText;

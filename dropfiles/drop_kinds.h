@@ -15,6 +15,8 @@ constexpr int kUsersSys = 60;
 constexpr int kTriBbs = 73;
 constexpr int kUserInfo = 75;
 constexpr int kSfDoors = 120;
+constexpr int kDoor32Sys = 32;
+constexpr int kChainTxt = 130;
 }  // namespace drop_location
 
 // The existing file the configured path names. When there is none: the
@@ -35,6 +37,10 @@ void ReadTriBbs(const std::string& path);
 void WriteTriBbs(const std::string& path);
 void ReadUserInfo(const std::string& path);
 void WriteUserInfo(const std::string& path);
+void ReadDoor32Sys(const std::string& path);
+void WriteDoor32Sys(const std::string& path);
+void ReadChainTxt(const std::string& path);
+void WriteChainTxt(const std::string& path);
 void ReadGtUser(const std::string& path);
 void ReadPcBoardSys(const std::string& path);
 void WritePcBoardSys(const std::string& path);

@@ -46,6 +46,8 @@ const DropKind* KindFor(const std::string& path) {
       {"USERINFO.DAT", {8, drop_location::kUserInfo, ReadUserInfo}},
       {"GTUSER.BBS", {9, drop_location::kGtUser, ReadGtUser}},
       {"TRIBBS.SYS", {10, drop_location::kTriBbs, ReadTriBbs}},
+      {"DOOR32.SYS", {11, drop_location::kDoor32Sys, ReadDoor32Sys}},
+      {"CHAIN.TXT", {12, drop_location::kChainTxt, ReadChainTxt}},
   };
   std::string upper = UpperAscii(path);
   for (const auto& k : kKinds)
