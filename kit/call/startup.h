@@ -10,6 +10,10 @@ void StartUp(const std::string& commandLine);
 // The caller record of a local call for the sysop (the word LOCAL).
 void SetUpLocalCall();
 
+// After a DOOR32.SYS: the caller's line it names (Call.FossilMode and
+// Call.LineSocket).
+void TakeDoor32Line();
+
 // The two start-up failures that end the program at once.
 [[noreturn]] void NoConfigurationFile();
 [[noreturn]] void UnknownDropFile();

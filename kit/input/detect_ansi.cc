@@ -4,6 +4,7 @@
 
 #include "dropfiles/caller_record.h"
 #include "kit/input/carrier_lost.h"
+#include "kit/input/detect_charset.h"
 #include "kit/input/input_wait.h"
 #include "kit/line/remote.h"
 #include "platform/clock.h"
@@ -44,6 +45,8 @@ void DetectAnsi() {
       Caller.AnsiGraphics = -1;
       AwaitChar('R', kReportTailMilliseconds);
       Port()->EmptyReceiveBuffer();
+      // Only a terminal that answers can say how wide a character is.
+      DetectCallerCharset();
       return;
     }
   }

@@ -5,6 +5,7 @@
 #include "kit/input/flush_input.h"
 #include "kit/input/input_wait.h"
 #include "kit/screen/local_keys.h"
+#include "kit/state/call_state.h"
 #include "testsupport/call_test_setup.h"
 
 namespace {
@@ -18,6 +19,7 @@ TEST_F(DetectAnsiTest, ReplyTurnsAnsiOnAndIsNotLeftAsInput) {
   TestCallOptions options;
   options.ansi = false;
   RecordingPort* port = SetUpTestCall(options);
+  Call.CharsetChoice = 1;  // no character-set probe after it
   // The terminal answers one second after the request.
   SetFakeWaitHook([&] {
     if (port->Sent() == "\x1b[6n" && port->CharsWaiting() == 0) port->Feed("\x1b[24;80R");
@@ -27,6 +29,40 @@ TEST_F(DetectAnsiTest, ReplyTurnsAnsiOnAndIsNotLeftAsInput) {
   EXPECT_EQ(port->Sent(), "\x1b[6n");
   EXPECT_EQ(port->CharsWaiting(), 0);
   EXPECT_LE(TestCallSeconds(), 2);
+}
+
+// After the ANSI reply: one box line printed and the cursor asked for.
+TEST_F(DetectAnsiTest, TheCursorAfterOneUtf8CharacterTellsTheCharacterSet) {
+  const std::string probe = "\r\xE2\x94\x80\x1b[6n";
+  struct Case {
+    const char* reply;  // to the second request; nullptr: none
+    int16_t utf8;
+  } cases[] = {
+      {"\x1b[5;2R", 1},  // one column: UTF-8
+      {"\x1b[5;3R", 1},  // a wide glyph: UTF-8 still
+      {"\x1b[5;4R", 0},  // three PC characters
+      {"\x1b[5;1R", 0},  // nothing printed: not a terminal to trust
+      {"\x1b[5;xR", 0},
+      {nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    TestCallOptions options;
+    options.ansi = false;
+    RecordingPort* port = SetUpTestCall(options);
+    SetFakeWaitHook([&] {
+      if (port->CharsWaiting() != 0) return;
+      if (port->Sent() == "\x1b[6n") port->Feed("\x1b[5;1R");
+      else if (port->Sent() == "\x1b[6n" + probe && c.reply) port->Feed(c.reply);
+    });
+    DetectAnsi();
+    EXPECT_EQ(Caller.AnsiGraphics, -1);
+    EXPECT_EQ(Call.CallerUtf8, c.utf8) << (c.reply ? c.reply + 1 : "no reply");
+    // The probe's character is wiped; its reply is not input.
+    EXPECT_EQ(port->Sent(), "\x1b[6n" + probe + "\r   \r");
+    EXPECT_EQ(port->CharsWaiting(), 0);
+    SetFakeWaitHook(nullptr);
+    TearDownTestCall();
+  }
 }
 
 TEST_F(DetectAnsiTest, NoReplyKeepsTheDropFilesValue) {

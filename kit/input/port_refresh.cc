@@ -1,9 +1,14 @@
 #include "kit/input/port_refresh.h"
 
+#include <memory>
+
 #include "dropfiles/caller_record.h"
 #include "kit/input/carrier_lost.h"
 #include "kit/line/carrier_watch.h"
 #include "kit/line/remote.h"
+#include "kit/line/socket_port.h"
+#include "kit/line/telnet_filter.h"
+#include "kit/output/caller_charset.h"
 #include "kit/output/clear_screen.h"
 #include "kit/output/exit_door.h"
 #include "kit/output/kit_clock.h"
@@ -21,7 +26,15 @@ void SetPortRefreshForTest(void (*close)(), int (*open)()) {
 }
 
 int OpenCallersPort() {
-  return OpenSerialPort(Caller.ComPort, Call.IrqNumber, 0, kBothHandshakes, Call.FossilMode != 0);
+  int answer = Call.LineSocket >= 0
+                   ? OpenSocketLine(Call.LineSocket, Call.LineSocket)
+                   : OpenSerialPort(Caller.ComPort, Call.IrqNumber, 0, kBothHandshakes, Call.FossilMode != 0);
+  // A socket has the filter already; a pty only when the sysop says so.
+  if (Port() && Call.TelnetOnPty && !dynamic_cast<TelnetPort*>(Port())) {
+    InstallPort(std::make_unique<TelnetPort>(TakePort()));
+  }
+  WrapPortInCallersCharset();
+  return answer;
 }
 
 void FossilNotInitialized() {

@@ -11,6 +11,8 @@ void InstallPort(std::unique_ptr<SerialPort> port) {
   installed = std::move(port);
 }
 
+std::unique_ptr<SerialPort> TakePort() { return std::move(installed); }
+
 void RemoteSend(std::string_view bytes) {
   if (installed) installed->SendString(bytes);
 }

@@ -28,6 +28,8 @@ class SerialPort {
 SerialPort* Port();
 // Installs (or with nullptr removes) the port; the previous one is closed.
 void InstallPort(std::unique_ptr<SerialPort> port);
+// Removes the installed port without closing it (to install it wrapped).
+std::unique_ptr<SerialPort> TakePort();
 
 // The FOSSIL driver's answer when the caller's line is usable.
 constexpr int kFossilSignature = 0x1954;

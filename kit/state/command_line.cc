@@ -29,6 +29,15 @@ int16_t IrqFrom(long value) {
 
 }  // namespace
 
+bool ApplyLineWord(std::string_view word) {
+  const std::string upper = UpperAscii(std::string(word));
+  if (upper == "UTF8" || upper == "UTF-8") Call.CharsetChoice = 2;
+  else if (upper == "CP437") Call.CharsetChoice = 1;
+  else if (upper == "TELNET") Call.TelnetOnPty = 1;
+  else return false;
+  return true;
+}
+
 void ReadCommandLine(const std::string& typed) {
   const size_t first = typed.find_first_not_of(' ');
   const std::string line = first == std::string::npos ? std::string() : typed.substr(first);
@@ -36,6 +45,13 @@ void ReadCommandLine(const std::string& typed) {
   Call.CommandLine = upper;
   Call.IrqNumber = 0;
   Call.FossilMode = 0;
+  // Whole words after the configuration file's: a path may hold "utf8".
+  for (size_t at = line.find(' '); at != std::string::npos;) {
+    size_t start = line.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    at = line.find(' ', start);
+    ApplyLineWord(std::string_view(line).substr(start, at == std::string::npos ? std::string::npos : at - start));
+  }
   if (upper.find_first_of("/*") != std::string::npos) {
     if (upper.find("%IRQ%") != std::string::npos) {
       const char* irq = std::getenv("IRQ");

@@ -11,3 +11,9 @@ long LeadingNumber(std::string_view text);
 // removed, upper-cased), IrqNumber, FossilMode and ConfigPath (as typed, up
 // to and including the first blank).
 void ReadCommandLine(const std::string& line);
+
+// The caller's-line words the sysop may give on the command line (after the
+// configuration file) or as a line of its own in the configuration file:
+// UTF8 (or UTF-8) and CP437 fix the caller's character set, TELNET puts the
+// telnet filter on a pty line. Case-blind; true when `word` was one.
+bool ApplyLineWord(std::string_view word);
