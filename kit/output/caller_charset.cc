@@ -99,7 +99,8 @@ void CharsetPort::Pump() {
     read_pos_ = 0;
   }
   while (inner_->CharsWaiting() > 0) {
-    int byte = inner_->ReadChar();
+    int byte = enter_.Take(static_cast<uint8_t>(inner_->ReadChar()));
+    if (byte < 0) continue;
     int pc = Call.CallerUtf8 ? decoder_.Take(static_cast<uint8_t>(byte)) : byte;
     if (pc >= 0) data_ += static_cast<char>(pc);
   }
@@ -113,13 +114,11 @@ void CharsetPort::EmptyReceiveBuffer() {
 }
 
 int CharsetPort::CharsWaiting() {
-  if (!Call.CallerUtf8 && read_pos_ == data_.size()) return inner_->CharsWaiting();
   Pump();
   return static_cast<int>(data_.size() - read_pos_);
 }
 
 int CharsetPort::ReadChar() {
-  if (!Call.CallerUtf8 && read_pos_ == data_.size()) return inner_->ReadChar();
   if (read_pos_ == data_.size()) Pump();
   if (read_pos_ == data_.size()) return 0;
   return static_cast<uint8_t>(data_[read_pos_++]);

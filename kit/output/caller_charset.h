@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/line/enter_key.h"
 #include "kit/line/remote.h"
 
 // Output to a UTF-8 terminal: every byte that stands for a glyph (128-255,
@@ -44,6 +45,7 @@ bool ScreenControlByte(uint8_t byte);
 
 // A caller's line in the caller's character set: with Call.CallerUtf8 set
 // output is encoded and input decoded; otherwise bytes pass as they are.
+// Either way every form of the ENTER key comes in as one CR.
 class CharsetPort : public SerialPort {
  public:
   explicit CharsetPort(std::unique_ptr<SerialPort> inner);
@@ -64,6 +66,7 @@ class CharsetPort : public SerialPort {
   std::unique_ptr<SerialPort> inner_;
   Utf8Encoder encoder_;
   Utf8Decoder decoder_;
+  EnterKeys enter_;
   std::string data_;
   size_t read_pos_ = 0;
   std::string out_;

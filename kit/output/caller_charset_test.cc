@@ -105,6 +105,14 @@ TEST(CharsetPort, FollowsTheCallersCharacterSet) {
   EXPECT_EQ(port.ReadChar(), 0x82);
   EXPECT_EQ(port.ReadChar(), 'Q');
   EXPECT_STREQ(CallerCharsetName(), "UTF-8");
+  // Every ENTER is one CR, in either character set.
+  for (int16_t utf8 : {1, 0}) {
+    Call.CallerUtf8 = utf8;
+    inner->Feed("a\r\nb\nc\r" + std::string(1, '\0') + "d\r\re");
+    std::string got;
+    for (int c; port.CharsWaiting() > 0 && (c = port.ReadChar()) != 0;) got += static_cast<char>(c);
+    EXPECT_EQ(got, "a\rb\rc\rd\r\re") << utf8;
+  }
   ResetCallState();
   EXPECT_STREQ(CallerCharsetName(), "CP437");
 }
