@@ -14,6 +14,7 @@ namespace {
 constexpr int kProbeMilliseconds = 2000;
 // After the "[" the rest of the report follows at once; it is not input.
 constexpr int kReportTailMilliseconds = 300;
+constexpr int64_t kSliceMilliseconds = 100;
 
 // Reads what arrives until `stop` is seen or `ms` pass; true when seen.
 bool AwaitChar(char stop, int ms) {
@@ -26,7 +27,9 @@ bool AwaitChar(char stop, int ms) {
     if (Port()->CarrierLost()) return false;
     int64_t left = deadline - MonotonicMilliseconds();
     if (left <= 0) return false;
-    WaitForPort(static_cast<int>(left));
+    // In slices: each carrier look keeps a pty raw that a telnet server
+    // cooked meanwhile, which frees an answer held in its line editing.
+    WaitForPort(static_cast<int>(left < kSliceMilliseconds ? left : kSliceMilliseconds));
   }
 }
 

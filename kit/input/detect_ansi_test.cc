@@ -31,18 +31,21 @@ TEST_F(DetectAnsiTest, ReplyTurnsAnsiOnAndIsNotLeftAsInput) {
   EXPECT_LE(TestCallSeconds(), 2);
 }
 
-// After the ANSI reply: one box line printed and the cursor asked for.
+// After the ANSI reply: the cursor asked for before and after one UTF-8
+// character.
 TEST_F(DetectAnsiTest, TheCursorAfterOneUtf8CharacterTellsTheCharacterSet) {
-  const std::string probe = "\r\xE2\x94\x80\x1b[6n";
+  const std::string probe = "\r\x1b[6n\xE2\xA3\xBF\x1b[6n";
   struct Case {
-    const char* reply;  // to the second request; nullptr: none
+    const char* replies;  // to the probe; nullptr: none
     int16_t utf8;
   } cases[] = {
-      {"\x1b[5;2R", 1},  // one column: UTF-8
-      {"\x1b[5;3R", 1},  // a wide glyph: UTF-8 still
-      {"\x1b[5;4R", 0},  // three PC characters
-      {"\x1b[5;1R", 0},  // nothing printed: not a terminal to trust
-      {"\x1b[5;xR", 0},
+      {"\x1b[5;1R\x1b[5;2R", 1},  // one column: UTF-8
+      {"\x1b[5;1R\x1b[5;3R", 1},  // a wide glyph: UTF-8 still
+      {"\x1b[5;1R\x1b[5;4R", 0},  // three PC characters
+      {"\x1b[5;1R\x1b[5;1R", 0},  // nothing printed: not a terminal to trust
+      {"\x1b[9;7R\x1b[5;1R\x1b[5;2R", 1},  // a late answer to the ANSI probe first
+      {"\x1b[5;1R\x1b[5;xR", 0},
+      {"\x1b[5;1R", 0},
       {nullptr, 0},
   };
   for (const auto& c : cases) {
@@ -52,11 +55,11 @@ TEST_F(DetectAnsiTest, TheCursorAfterOneUtf8CharacterTellsTheCharacterSet) {
     SetFakeWaitHook([&] {
       if (port->CharsWaiting() != 0) return;
       if (port->Sent() == "\x1b[6n") port->Feed("\x1b[5;1R");
-      else if (port->Sent() == "\x1b[6n" + probe && c.reply) port->Feed(c.reply);
+      else if (port->Sent() == "\x1b[6n" + probe && c.replies) port->Feed(c.replies);
     });
     DetectAnsi();
     EXPECT_EQ(Caller.AnsiGraphics, -1);
-    EXPECT_EQ(Call.CallerUtf8, c.utf8) << (c.reply ? c.reply + 1 : "no reply");
+    EXPECT_EQ(Call.CallerUtf8, c.utf8) << (c.replies ? c.replies + 1 : "no reply");
     // The probe's character is wiped; its reply is not input.
     EXPECT_EQ(port->Sent(), "\x1b[6n" + probe + "\r   \r");
     EXPECT_EQ(port->CharsWaiting(), 0);

@@ -1,6 +1,8 @@
 #include "kit/input/detect_charset.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "dropfiles/caller_record.h"
 #include "kit/input/input_wait.h"
@@ -11,25 +13,43 @@
 namespace {
 
 constexpr int kProbeMilliseconds = 2000;
-// CR, U+2500 (a box line, E2 94 80), then the cursor position request.
-constexpr const char* kProbe = "\r\xE2\x94\x80\x1b[6n";
+// After our second report, what else arrives this soon is still an answer.
+constexpr int kQuietMilliseconds = 200;
+// Waits are cut into slices: each look at the carrier also keeps a pty raw
+// that a telnet server cooked meanwhile, which frees an answer held there.
+constexpr int64_t kSliceMilliseconds = 100;
+// CR, a position request, U+28FF (a braille cell: narrow everywhere, and its
+// bytes E2 A3 BF are three printing characters in the PC set and in Latin-1
+// alike), and a second request.
+constexpr const char* kProbe = "\r\x1b[6n\xE2\xA3\xBF\x1b[6n";
 constexpr const char* kWipe = "\r   \r";
 
-// What arrives up to and including the report's "R", or "" at the time limit.
-std::string AwaitReport() {
-  std::string got;
+// The columns of the position reports that arrive until two have come and
+// the line is quiet, or the time is up. A report still owed to the ANSI
+// probe comes first, so the last two are the answers to this probe.
+std::vector<int> AwaitReports() {
+  std::vector<int> columns;
+  std::string report;
   const int64_t deadline = MonotonicMilliseconds() + kProbeMilliseconds;
+  int64_t quiet_until = 0;
   for (;;) {
     for (int c; (c = Port()->ReadChar()) != 0;) {
       NoteInputTaken();
-      got += static_cast<char>(c);
-      if (c == 'R' && got.find("\x1b[") != std::string::npos) return got.substr(got.rfind("\x1b["));
-      if (got.size() > 64) got.erase(0, got.size() - 32);
+      if (c == 0x1b) report.clear();
+      report += static_cast<char>(c);
+      if (report.size() > 16) report.clear();
+      if (c == 'R' && report[0] == 0x1b) {
+        columns.push_back(ReportedColumn(report));
+        report.clear();
+        if (columns.size() >= 2) quiet_until = MonotonicMilliseconds() + kQuietMilliseconds;
+      }
     }
     if (Port()->CarrierLost()) return {};
-    int64_t left = deadline - MonotonicMilliseconds();
-    if (left <= 0) return {};
-    WaitForPort(static_cast<int>(left));
+    const int64_t now = MonotonicMilliseconds();
+    if (quiet_until != 0 && now >= quiet_until) return columns;
+    if (now >= deadline) return columns;
+    const int64_t until = quiet_until != 0 ? quiet_until : deadline;
+    WaitForPort(static_cast<int>(std::min<int64_t>(until - now, kSliceMilliseconds)));
   }
 }
 
@@ -53,7 +73,9 @@ void DetectCallerCharset() {
   Call.CallerUtf8 = 0;  // the probe's bytes go out as they are
   Port()->EmptyReceiveBuffer();
   Port()->SendString(kProbe);
-  const int moved = ReportedColumn(AwaitReport()) - 1;
+  const std::vector<int> columns = AwaitReports();
+  const size_t n = columns.size();
+  const int moved = n >= 2 && columns[n - 2] > 0 && columns[n - 1] > 0 ? columns[n - 1] - columns[n - 2] : 0;
   Port()->SendString(kWipe);
   Port()->EmptyReceiveBuffer();
   Call.CallerUtf8 = moved == 1 || moved == 2 ? 1 : 0;
