@@ -2,7 +2,8 @@
 # Installs the Debian packages the project needs, only those that are missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libzip-dev libncurses-dev
-          libvterm-dev python3-pyte lrzsz zip unzip sqlite3 faketime)
+          libvterm-dev python3-pyte lrzsz zip unzip sqlite3 faketime
+          tmux inetutils-telnet inetutils-telnetd luit xfonts-encodings)
 # The FidoNet interoperability test uses these; it skips itself without them.
 optional=(crashmail binkd)
 
