@@ -96,6 +96,22 @@ TEST_F(BbsClientsTest, SocketDoorOnAUtf8Terminal) {
   EXPECT_GE(std::stoi(back[8]), 43);
 }
 
+// A BBS that starts the door with the connection as standard input and
+// output: the door finds the socket and filters it as telnet.
+TEST_F(BbsClientsTest, ASocketOnStandardInputAndOutput) {
+  LoopbackBbs bbs({BbsKind::kStdinSocket, dir_.Path()});
+  ASSERT_TRUE(bbs.Started());
+  TmuxWindow window(Telnet(bbs.Port(), false));
+  ASSERT_TRUE(window.Started());
+  ASSERT_TRUE(ToTheMenu(window)) << window.Screen();
+  EXPECT_NE(window.Screen().find(kFrame), std::string::npos) << window.Screen();
+  window.Resize(90, 30);  // a window-size report is no key at the menu
+  window.Type("q");
+  ASSERT_TRUE(bbs.WaitExit()) << window.Screen();
+  EXPECT_EQ(bbs.ExitCode(), 0) << ReadFile("door.err");
+  EXPECT_EQ(Door32Lines().at(1), "-1");
+}
+
 TEST_F(BbsClientsTest, ACp437TerminalGetsThePcBytes) {
   if (!ProgramInstalled("luit")) GTEST_SKIP() << "luit is not installed";
   LoopbackBbs bbs({BbsKind::kDoor32Socket, dir_.Path()});

@@ -33,12 +33,6 @@ void SocketPort::Close() {
   in_fd_ = out_fd_ = -1;
 }
 
-void SocketPort::HangUp() {
-  if (in_fd_ >= 0) shutdown(in_fd_, SHUT_RDWR);
-  if (out_fd_ >= 0 && out_fd_ != in_fd_) shutdown(out_fd_, SHUT_RDWR);
-  MarkGone();
-}
-
 void SocketPort::MarkGone() {
   gone_ = true;
   RaiseCarrierLoss();

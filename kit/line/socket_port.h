@@ -24,8 +24,6 @@ class SocketPort : public SerialPort {
   int PollDescriptor() const override { return in_fd_; }
   int OutputDescriptor() const override { return out_fd_; }
 
-  // Ends the connection for both sides (shutdown); the caller is gone.
-  void HangUp();
   bool Gone() const { return gone_; }
 
  private:

@@ -209,16 +209,25 @@ TEST_F(SocketLineTest, CarrierIsTheConnection) {
   }
 }
 
-TEST_F(SocketLineTest, ClosingKeepsTheSocketForTheBbsAndHangUpEndsIt) {
+TEST_F(SocketLineTest, ClosingKeepsTheSocketForTheBbs) {
   InstallPort(nullptr);
   Peer("x");
   char c;
   EXPECT_EQ(recv(sv_[0], &c, 1, MSG_DONTWAIT), 1) << "still connected";
-  SocketPort line(sv_[0], sv_[0]);
-  line.HangUp();
-  EXPECT_TRUE(line.CarrierLost());
-  EXPECT_EQ(read(sv_[1], &c, 1), 0) << "the client sees the end";
-  ClearCarrierLoss();
+  EXPECT_EQ(write(sv_[0], "y", 1), 1);
+  EXPECT_EQ(read(sv_[1], &c, 1), 1);
+  EXPECT_FALSE(CarrierLossRaised());
+}
+
+// The caller's client hanging up is its shutdown: the door's line is gone.
+TEST_F(SocketLineTest, TheClientsShutdownIsAHangUp) {
+  Peer("last");
+  shutdown(sv_[1], SHUT_WR);
+  EXPECT_FALSE(Port()->CarrierLost()) << "what came before the end is still read";
+  std::string got;
+  for (int c; (c = Port()->ReadChar()) != 0;) got += static_cast<char>(c);
+  EXPECT_EQ(got, "last");
+  EXPECT_TRUE(Port()->CarrierLost());
 }
 
 TEST(SocketLine, OnlyAStreamSocketOpens) {

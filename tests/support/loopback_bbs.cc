@@ -53,14 +53,15 @@ void WriteText(const std::string& path, const std::string& text) {
   int log = open("door.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int none = open("/dev/null", O_RDWR);
   std::vector<std::string> argv;
-  if (o.kind == BbsKind::kDoor32Socket) {
+  if (o.kind == BbsKind::kDoor32Socket || o.kind == BbsKind::kStdinSocket) {
     if (o.negotiate && write(caller, kBbsNegotiation, sizeof kBbsNegotiation - 1) < 0) _exit(93);
-    WriteText("DOOR32.SYS", "2\r\n" + std::to_string(caller) +
+    const bool on_stdio = o.kind == BbsKind::kStdinSocket;
+    WriteText("DOOR32.SYS", (on_stdio ? std::string("0\r\n-1") : "2\r\n" + std::to_string(caller)) +
                                 "\r\n38400\r\nLoopback BBS 1.0\r\n7\r\nJane Doe\r\nStarwatcher\r\n50\r\n"
                                 "45\r\n1\r\n2\r\n");
     // The sysop's side is no terminal here: the local screen stays headless.
-    dup2(none, 0);
-    dup2(none, 1);
+    dup2(on_stdio ? caller : none, 0);
+    dup2(on_stdio ? caller : none, 1);
     argv.push_back(ZARKANE_PATH);
     argv.insert(argv.end(), o.args.begin(), o.args.end());
   } else {

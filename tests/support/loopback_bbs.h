@@ -13,6 +13,8 @@
 enum class BbsKind {
   kDoor32Socket,  // the door inherits the caller's socket
   kTelnetd,       // telnetd runs the door on a pty (DOOR32.SYS as written)
+  kStdinSocket,   // the socket is the door's standard input and output
+                  // (DOOR32.SYS type 0, as a BBS writes it for a stdio door)
 };
 
 struct BbsOptions {
