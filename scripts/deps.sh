@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libzip-dev libncurses-dev
           libvterm-dev python3-pyte lrzsz zip unzip sqlite3 faketime
-          tmux inetutils-telnet inetutils-telnetd luit xfonts-encodings)
+          tmux inetutils-telnet inetutils-telnetd luit)
 # The FidoNet interoperability test uses these; it skips itself without them.
 optional=(crashmail binkd)
 
