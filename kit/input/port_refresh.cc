@@ -6,7 +6,6 @@
 #include "kit/input/carrier_lost.h"
 #include "kit/line/carrier_watch.h"
 #include "kit/line/remote.h"
-#include "kit/line/socket_port.h"
 #include "kit/line/telnet_filter.h"
 #include "kit/output/caller_charset.h"
 #include "kit/output/clear_screen.h"
@@ -27,7 +26,7 @@ void SetPortRefreshForTest(void (*close)(), int (*open)()) {
 
 int OpenCallersPort() {
   int answer = Call.LineSocket >= 0
-                   ? OpenSocketLine(Call.LineSocket, Call.LineSocket)
+                   ? OpenInheritedLine(Call.LineSocket)
                    : OpenSerialPort(Caller.ComPort, Call.IrqNumber, 0, kBothHandshakes, Call.FossilMode != 0);
   // A socket has the filter already; a pty only when the sysop says so.
   if (Port() && Call.TelnetOnPty && !dynamic_cast<TelnetPort*>(Port())) {

@@ -45,6 +45,11 @@ constexpr int kBothHandshakes = 3;
 // `flow_control` 3 turns on RTS/CTS and XON/XOFF.
 int OpenSerialPort(int port, int irq, long speed, int flow_control, bool fossil);
 
+// The caller's line on an inherited descriptor the BBS named (DOOR32.SYS):
+// a stream socket behind the telnet filter, else a terminal or pipe as with
+// /FD. kFossilSignature when usable, else 0 and nothing installed.
+int OpenInheritedLine(int fd);
+
 // Closes and removes the installed port (its terminal settings put back).
 void CloseSerialPort();
 

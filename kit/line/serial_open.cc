@@ -26,4 +26,16 @@ int OpenSerialPort(int port, int irq, long speed, int flow_control, bool fossil)
   return irq;
 }
 
+int OpenInheritedLine(int fd) {
+  if (IsStreamSocket(fd)) return OpenSocketLine(fd, fd);
+  // A BBS that hands over a pty or a pipe by number: the line as with /FD.
+  InstallCarrierSignals();
+  InstallPort(nullptr);
+  if (FossilPort::Probe(fd, fd) != kFossilSignature) return 0;
+  auto line = std::make_unique<FossilPort>(fd, fd);
+  if (!line->Prepare(0, kBothHandshakes)) return 0;
+  InstallPort(std::move(line));
+  return kFossilSignature;
+}
+
 void CloseSerialPort() { InstallPort(nullptr); }

@@ -241,3 +241,25 @@ TEST(SocketLine, OnlyAStreamSocketOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InheritedLine, ASocketGetsTheFilterAnythingElseIsAPlainLine) {
+  InstallCarrierSignals();
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  ASSERT_EQ(OpenInheritedLine(sv[0]), kFossilSignature);
+  EXPECT_NE(dynamic_cast<TelnetPort*>(Port()), nullptr);
+  InstallPort(nullptr);
+  int p[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, p), 0);  // no stream: a plain line
+  ASSERT_EQ(OpenInheritedLine(p[0]), kFossilSignature);
+  EXPECT_EQ(dynamic_cast<TelnetPort*>(Port()), nullptr);
+  InstallPort(nullptr);
+  EXPECT_EQ(OpenInheritedLine(-1), 0);
+  EXPECT_EQ(OpenInheritedLine(9999), 0);
+  EXPECT_EQ(Port(), nullptr);
+  for (int fd : {sv[0], sv[1], p[0], p[1]}) close(fd);
+}
+
+}  // namespace
