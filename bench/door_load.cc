@@ -1,13 +1,20 @@
 // Load figures of the door: the CPU that many doors idling at the main menu
-// use together, and how fast a typed key comes back as its echo over a pty,
-// and over a socket line (DOOR32.SYS type 2, the telnet filter on) for a
-// CP437 caller and for a UTF-8 one.
+// use together, how fast the first key of a prompt is answered, and how fast
+// a key typed inside an answer comes back as its echo over a pty, and over a
+// socket line (DOOR32.SYS type 2, the telnet filter on) for a CP437 caller
+// and for a UTF-8 one.
 // Each door runs as a BBS starts it: its own directory (a copy of the sample
 // BBS), the sysop's pty as controlling terminal, the caller's line as COM1 on
 // a second pty. Prints figures; asserts nothing.
 //
 //   door_load --door PATH --sample DIR [--doors 50] [--seconds 60] [--echo 500]
-//             [--echo-keys chat|LETTERS]
+//             [--echo-keys chat|LETTERS] [--first-keys 100] [--stuck-monitor 1|0]
+//
+// Key latency comes in two figures: the first key of a prompt (the prompt
+// has been waiting for it) and keys inside an answer, with cat on a pty as
+// the anchor. With a stuck monitor the echo is measured a second time while
+// a sysop's monitor is attached to the first door and never reads what it is
+// sent.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -17,7 +24,9 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +39,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "kit/screen/monitor_protocol.h"
 
 namespace {
 
@@ -238,6 +249,89 @@ std::vector<double> EchoTimes(Door& door, int samples) {
   return times;
 }
 
+// Waits on the door's caller side until `done` holds or 2 seconds pass.
+template <typename Done>
+bool AwaitCaller(Door& door, Done done) {
+  auto start = Clock::now();
+  while (!done()) {
+    if (Clock::now() - start > std::chrono::seconds(2)) return false;
+    pollfd p{door.caller, POLLIN, 0};
+    poll(&p, 1, 1);
+    Drain(door);
+  }
+  return true;
+}
+
+// Times from the first key of a prompt to the door's answer to it: at the
+// main menu a letter that chooses nothing, so the menu and its prompt come
+// again. Each key is typed once the prompt has waited a moment.
+std::vector<double> FirstKeyTimes(Door& door, int samples) {
+  std::vector<double> times;
+  const std::string prompt = "\x1b[10;33f";  // the menu's answer place
+  for (int i = 0; i < samples; ++i) {
+    auto settle = Clock::now();
+    while (Clock::now() - settle < std::chrono::milliseconds(15)) {
+      pollfd p{door.caller, POLLIN, 0};
+      poll(&p, 1, 5);
+      Drain(door);
+    }
+    size_t mark = door.from_caller.size();
+    auto sent = Clock::now();
+    WriteAll(door.caller, "z");
+    if (!AwaitCaller(door, [&] { return door.from_caller.size() > mark; })) break;
+    times.push_back(Seconds(Clock::now() - sent) * 1000.0);
+    if (!AwaitCaller(door, [&] {
+          size_t status = door.from_caller.find("Node Number", mark);
+          return status != std::string::npos && door.from_caller.find(prompt, status) != std::string::npos;
+        }))
+      break;
+  }
+  return times;
+}
+
+// The anchor: cat on a raw pty, a byte written and read back.
+std::vector<double> CatEchoTimes(int samples) {
+  std::vector<double> times;
+  int master, slave;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return times;
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(slave, 0);
+    dup2(slave, 1);
+    close(master);
+    execlp("cat", "cat", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  char c;
+  for (int i = 0; i < samples; ++i) {
+    auto sent = Clock::now();
+    WriteAll(master, "x");
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 2000) != 1 || read(master, &c, 1) != 1) break;
+    times.push_back(Seconds(Clock::now() - sent) * 1000.0);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(master);
+  return times;
+}
+
+void PrintLatency(const char* what, std::vector<double> times) {
+  if (times.empty()) {
+    std::printf("%s: no figures\n", what);
+    return;
+  }
+  std::sort(times.begin(), times.end());
+  double p50 = times[times.size() / 2];
+  double p99 = times[std::min(times.size() - 1, static_cast<size_t>(times.size() * 0.99))];
+  std::printf("%s (%zu keys): median %.3f ms, 99th percentile %.3f ms\n", what, times.size(), p50, p99);
+}
+
 void Stop(std::vector<Door>& doors) {
   for (auto& d : doors)
     if (d.pid > 0) kill(d.pid, SIGKILL);
@@ -250,14 +344,56 @@ void Stop(std::vector<Door>& doors) {
   }
 }
 
+// A monitor attached to the door that never reads: its receive buffer is
+// kept small so that the door's queue to it fills soon.
+int AttachStuckMonitor(const Door& door) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int small = 4096;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = door.directory + "/" + monitor::SocketPath(1);
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  WriteAll(fd, monitor::Encode(monitor::kAttach, ""));
+  return fd;
+}
+
+// Whether the door has let the monitor go: everything it sent, then the end.
+bool MonitorDropped(int fd) {
+  char buffer[65536];
+  for (int i = 0; i < 1000; ++i) {
+    ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+  return false;
+}
+
+void PrintEcho(std::vector<double> times, const std::string& keys, const char* with) {
+  if (times.empty()) {
+    std::printf("echo latency: no echoing prompt reached (%s)\n", keys.c_str());
+    return;
+  }
+  std::sort(times.begin(), times.end());
+  double p50 = times[times.size() / 2];
+  double p99 = times[std::min(times.size() - 1, static_cast<size_t>(times.size() * 0.99))];
+  std::printf("key inside an answer to its echo over a pty (%zu keys, %s%s): median %.3f ms, 99th percentile %.3f ms\n",
+              times.size(), keys.c_str(), with, p50, p99);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string program, sample;
-  int count = 50, seconds = 60, echo_samples = 500;
+  int count = 50, seconds = 60, echo_samples = 500, first_keys = 100;
   // Where the keys are echoed: the sysop's chat (F10 on the local keyboard),
   // or the prompt that these keys typed by the caller at the menu lead to.
   std::string echo_keys = "chat";
+  bool stuck_monitor = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     if (flag == "--door") program = argv[i + 1];
@@ -265,7 +401,9 @@ int main(int argc, char** argv) {
     else if (flag == "--doors") count = std::atoi(argv[i + 1]);
     else if (flag == "--seconds") seconds = std::atoi(argv[i + 1]);
     else if (flag == "--echo") echo_samples = std::atoi(argv[i + 1]);
+    else if (flag == "--first-keys") first_keys = std::atoi(argv[i + 1]);
     else if (flag == "--echo-keys") echo_keys = argv[i + 1];
+    else if (flag == "--stuck-monitor") stuck_monitor = std::atoi(argv[i + 1]) != 0;
   }
   if (program.empty() || sample.empty()) {
     std::fprintf(stderr, "usage: %s --door PATH --sample DIR [--doors N] [--seconds S] [--echo N]\n",
@@ -307,20 +445,26 @@ int main(int argc, char** argv) {
   std::printf("idle CPU of %d doors at the main menu over %.0f s: %.3f%% of one core\n", count,
               elapsed, percent);
 
-  // Echo: into a prompt that echoes, on the first door.
+  // The first key of each prompt, at the main menu of the first door.
   Door& first = doors.front();
+  PrintLatency("first key of a prompt to the door's answer over a pty", FirstKeyTimes(first, first_keys));
+
+  // Echo: into a prompt that echoes, on the first door.
   if (echo_keys == "chat") WriteAll(first.sysop, "\x1b[21~");  // F10 on an xterm
   else WriteAll(first.caller, echo_keys);
   PumpAll(doors, 1500);
-  std::vector<double> times = EchoTimes(first, echo_samples);
-  if (times.empty()) {
-    std::printf("echo latency: no echoing prompt reached (%s)\n", echo_keys.c_str());
-  } else {
-    std::sort(times.begin(), times.end());
-    double p50 = times[times.size() / 2];
-    double p99 = times[std::min(times.size() - 1, static_cast<size_t>(times.size() * 0.99))];
-    std::printf("echo latency over a pty (%zu keys, %s): median %.3f ms, 99th percentile %.3f ms\n",
-                times.size(), echo_keys.c_str(), p50, p99);
+  PrintEcho(EchoTimes(first, echo_samples), echo_keys, "");
+  if (stuck_monitor) {
+    int monitor_fd = AttachStuckMonitor(first);
+    if (monitor_fd < 0) {
+      std::printf("echo latency with a stuck monitor: the door's monitor socket is not there\n");
+    } else {
+      PumpAll(doors, 500);
+      PrintEcho(EchoTimes(first, echo_samples), echo_keys, ", a monitor attached that never reads");
+      PumpAll(doors, 4000);  // longer than the door's patience with it
+      std::printf("the stuck monitor was %s\n", MonitorDropped(monitor_fd) ? "dropped by the door" : "still attached");
+      close(monitor_fd);
+    }
   }
   Stop(doors);
 
@@ -353,5 +497,6 @@ int main(int argc, char** argv) {
     }
     Stop(one);
   }
+  PrintLatency("anchor: cat on a raw pty, a byte to its copy", CatEchoTimes(echo_samples));
   return 0;
 }

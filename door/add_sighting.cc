@@ -8,11 +8,15 @@
 #include "door/print_text.h"
 #include "door/screen_helpers.h"
 #include "door/show_record.h"
+#include "kit/input/input.h"
+#include "kit/input/press_enter.h"
 #include "kit/output/clear_screen.h"
 #include "kit/output/new_lines.h"
+#include "kit/output/report_error.h"
 #include "kit/output/show_text.h"
 #include "kit/state/kit_state.h"
 #include "platform/ascii_case.h"
+#include "platform/error.h"
 #include "records/record_file.h"
 
 namespace {
@@ -39,6 +43,11 @@ const std::array<Question, 10> kQuestions = {{
     {" Comments: Maximum ^77^ Letters :", 77, Field::Comments},
 }};
 
+// An answer ends only with ENTER: one that fills its field must not take
+// the caller's habitual ENTER into the next question. Keys past the width
+// ring the bell.
+void AskFieldAnswer(int maximum) { GetInput(maximum, 180, 14, 1, 0, " ", 0, 0, 0, 0, 1); }
+
 }  // namespace
 
 void AddSighting() {
@@ -58,7 +67,7 @@ void AddSighting() {
       NewLines(1);
     }
     PrintText(3, kQuestions[i].prompt);
-    AskAnswer(kQuestions[i].maximum);
+    AskFieldAnswer(kQuestions[i].maximum);
     CurrentRecord.Set(kQuestions[i].field, UpperAscii(InputText));
   }
 
@@ -70,5 +79,15 @@ void AddSighting() {
 
   ClearScreen(0);
   PrintText(12, " Saving...........");
-  SaveNewSighting(CurrentRecord);
+  try {
+    SaveNewSighting(CurrentRecord);
+  } catch (const DoorError& e) {
+    // Saved in neither file; the caller must know, and the call goes on.
+    // Why is the sysop's to read, in the run log, not the caller's.
+    LogDoorFailure(e.number(), e.file().empty() ? "UFO.DAT" : e.file());
+    NewLines(1);
+    PrintText(12, " Your sighting could NOT be saved.");
+    PrintText(12, " Please tell the sysop.");
+    PressEnter();
+  }
 }

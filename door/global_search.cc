@@ -10,18 +10,21 @@
 #include "kit/output/show_text.h"
 #include "kit/state/kit_state.h"
 #include "platform/ascii_case.h"
-#include "records/record_file.h"
+#include "records/record_scan.h"
 
 void GlobalSearch() {
   const std::string word = AskSearchWord(SearchKind::kGlobalSearch);
   // Nothing is printed at the end: no count, no "not found", no pause.
-  ForEachRecord(kDatabaseName, [&](int32_t k, const SightingRecord& record) {
-    if (!MatchesSearch(record, word)) return true;
-    CurrentRecord = record;
-    ShowRecord();
-    ShowText("~Record #~ " + WholeNumberText(k), 15, 0, 0, 0, 20, 2, 0, 0, 0, 1);
-    PromptText(3, " Continue Search: @[@Y@]@es or @[@N@]@o- ");
-    AskAnswer(1);
-    return UpperAscii(InputText) != "N";
-  });
+  const SearchMatcher matcher(word);
+  // The scan runs ahead on the other cores; the matches come here in file order.
+  ForEachMatchingRecord(
+      kDatabaseName, {}, [&](const char* record) { return matcher.Matches(record); },
+      [&](int32_t k, const SightingRecord& record) {
+        CurrentRecord = record;
+        ShowRecord();
+        ShowText("~Record #~ " + WholeNumberText(k), 15, 0, 0, 0, 20, 2, 0, 0, 0, 1);
+        PromptText(3, " Continue Search: @[@Y@]@es or @[@N@]@o- ");
+        AskAnswer(1);
+        return UpperAscii(InputText) != "N";
+      });
 }

@@ -17,6 +17,7 @@
 #include "kit/output/show_text.h"
 #include "kit/state/kit_state.h"
 #include "platform/ascii_case.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -35,10 +36,39 @@ void Offer() {
   AskAnswer(1);
 }
 
-void ShowProgress(int32_t k) {
+void ShowProgressLine(int32_t k) {
   ShowText(" Processing File # ", 11, 0, 0, 0, 15, 1, 0, 0, 0, 1);
   ShowText(WholeNumberText(k), 12, 0, 0, 0, 15, 23, 0, 0, 0, 1);
 }
+
+// The progress line at a bounded rate: the first record at once, then at
+// most one update in each interval, and the last number always. Written for
+// every record it would be megabytes that the caller waits for at modem
+// speed before the download.
+class Progress {
+ public:
+  static constexpr int64_t kIntervalMs = 250;
+
+  void Record(int32_t k) {
+    last_ = k;
+    const int64_t now = MonotonicMilliseconds();
+    if (shown_ != 0 && now - shown_at_ < kIntervalMs) return;
+    Show(k, now);
+  }
+  void Finish() {
+    if (last_ != 0 && last_ != shown_) Show(last_, MonotonicMilliseconds());
+  }
+
+ private:
+  void Show(int32_t k, int64_t now) {
+    ShowProgressLine(k);
+    shown_ = k;
+    shown_at_ = now;
+  }
+  int32_t last_ = 0;
+  int32_t shown_ = 0;
+  int64_t shown_at_ = 0;
+};
 
 struct Protocol {
   const char* letter;
@@ -66,7 +96,9 @@ void ListingDownload() {
   PrintText(14, " Please wait... Formatting Database Listing To File: ");
   NewLines(1);
   PrintText(8, " " + std::string(75, '_') + " ");
-  WriteListing(kDatabaseName, folder.ListingPath(), ShowProgress);
+  Progress progress;
+  WriteListing(kDatabaseName, folder.ListingPath(), [&](int32_t k) { progress.Record(k); });
+  progress.Finish();
   NewLines(1);
 
   ClearScreen(0);

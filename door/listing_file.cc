@@ -2,18 +2,20 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <string>
 
 #include "door/current_record.h"
 #include "door/listing_block.h"
 #include "platform/error.h"
 #include "platform/zip_archive.h"
-#include "records/record_file.h"
+#include "records/record_scan.h"
 
 namespace {
 
-// The listing goes out in large writes, not one per line.
-constexpr std::size_t kWriteChunk = 1 << 16;
+// Room for one record's block; most are 17 lines of 81 bytes.
+constexpr std::size_t kListingBlockReserve = 1400;
 
 class ListingFile {
  public:
@@ -24,7 +26,7 @@ class ListingFile {
   ~ListingFile() {
     if (file_ != nullptr) std::fclose(file_);
   }
-  void Write(const std::string& bytes) {
+  void Write(std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail();
   }
   void Close() {
@@ -44,19 +46,27 @@ class ListingFile {
 void WriteListing(const std::string& database, const std::string& listing,
                   const std::function<void(int32_t)>& progress) {
   ListingFile out(listing);
-  std::string buffer;
-  buffer.reserve(kWriteChunk + 4096);
-  ForEachRecord(database, [&](int32_t k, const SightingRecord& record) {
-    CurrentRecord = record;
-    AppendListingBlock(buffer, record);
-    if (buffer.size() >= kWriteChunk) {
-      out.Write(buffer);
-      buffer.clear();
-    }
-    if (progress) progress(k);
-    return true;
-  });
-  out.Write(buffer);
+  // The blocks are formatted on several cores and written in file order; each
+  // block's text carries its last record behind it, which becomes the current
+  // record as the record-by-record pass left it.
+  FormatRecordBlocks(
+      database, {},
+      [](const RecordBlock& block, std::string& text) {
+        text.reserve(static_cast<std::size_t>(block.count) * kListingBlockReserve + kRecordSize);
+        SightingRecord record;
+        for (int32_t i = 0; i < block.count; ++i) {
+          std::memcpy(record.bytes.data(), block.bytes + static_cast<std::size_t>(i) * kRecordSize, kRecordSize);
+          AppendListingBlock(text, record);
+        }
+        text.append(record.bytes.data(), kRecordSize);
+      },
+      [&](const RecordBlock& block, const std::string& text) {
+        out.Write(std::string_view(text).substr(0, text.size() - kRecordSize));
+        std::memcpy(CurrentRecord.bytes.data(), text.data() + text.size() - kRecordSize, kRecordSize);
+        if (progress)
+          for (int32_t k = block.first; k < block.first + block.count; ++k) progress(k);
+        return true;
+      });
   out.Close();
 }
 

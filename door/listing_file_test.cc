@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "door/current_record.h"
 #include "door/listing_block.h"
+#include "records/record_file.h"
 #include "platform/error.h"
 #include "platform/zip_archive.h"
 #include "testsupport/scratch_dir.h"
@@ -68,4 +70,36 @@ TEST(ListingFile, TheArchiveHoldsOneMemberReplacedEachTime) {
 TEST(ListingFile, AMissingListingIsARunTimeError) {
   ScratchDir dir;
   EXPECT_THROW(CompressListing(dir.File("NONE.$$$"), dir.File("DATA.ZIP")), DoorError);
+}
+
+// The listing formatted on several cores is byte for byte the record-by-record
+// one: thousands of records over many blocks, comments of 75, 76 and 77
+// characters, lower case and control bytes, a trailing fragment; the progress
+// is told every record number in order, and the last record is the current one.
+TEST(ListingFile, ParallelFormattingKeepsTheBytes) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int n = 0; n < 2600; ++n) {
+    SightingRecord r;
+    r.Set(Field::Shape, n % 2 ? "saucer" : "DISC\x01\x1f");
+    r.Set(Field::State, std::string(static_cast<std::size_t>(n % 11), 'A'));
+    r.Set(Field::Comments, std::string(static_cast<std::size_t>(70 + n % 8), static_cast<char>('a' + n % 26)));
+    bytes.append(r.bytes.begin(), r.bytes.end());
+  }
+  bytes += std::string(130, 'F');  // a fragment that counts as record 2601
+  WriteWholeFile(dir.File("UFO.DAT"), bytes);
+
+  std::string expected;
+  SightingRecord last;
+  ForEachRecord(dir.File("UFO.DAT"), [&](int32_t, const SightingRecord& r) {
+    AppendListingBlock(expected, r);
+    last = r;
+    return true;
+  });
+  std::vector<int32_t> told;
+  WriteListing(dir.File("UFO.DAT"), dir.File("UFO.$$$"), [&](int32_t k) { told.push_back(k); });
+  EXPECT_TRUE(ReadWholeFile(dir.File("UFO.$$$")) == expected);
+  ASSERT_EQ(told.size(), 2601u);
+  for (std::size_t i = 0; i < told.size(); ++i) ASSERT_EQ(told[i], static_cast<int32_t>(i + 1));
+  EXPECT_TRUE(CurrentRecord.bytes == last.bytes);
 }

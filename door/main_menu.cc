@@ -22,6 +22,7 @@
 #include "kit/output/clear_screen.h"
 #include "kit/output/exit_door.h"
 #include "kit/output/show_text.h"
+#include "kit/screen/monitor_server.h"
 #include "kit/state/kit_state.h"
 #include "platform/ascii_case.h"
 #include "platform/clock.h"
@@ -30,11 +31,16 @@ namespace {
 
 // The features behind the letters; a letter not listed shows the menu again.
 const std::vector<MenuLetter> kMenuLetters = {
-    {'A', AddSighting},      {'B', ReadSightings},        {'C', QuickScan},
-    {'D', GlobalSearch},     {'E', PercentageStatistics}, {'F', ListingDownload},
-    {'G', InformationFiles}, {'U', Journal},              {'X', DownloadLibrary},
+    {'A', AddSighting, "adding a sighting"},
+    {'B', ReadSightings, "reading sightings"},
+    {'C', QuickScan, "QuickScan listing"},
+    {'D', GlobalSearch, "global search"},
+    {'E', PercentageStatistics, "percentage statistics"},
+    {'F', ListingDownload, "listing download"},
+    {'G', InformationFiles, "information files"},
+    {'U', Journal, "journal"},
+    {'X', DownloadLibrary, "download library"},
 };
-
 }  // namespace
 
 std::string MenuStatusText() {
@@ -46,11 +52,14 @@ std::string MenuStatusText() {
 
 void QuitToBbs() {
   ClearScreen(0);
+  // The farewell goes out plain; the BBS still gets the caller's setting.
+  Caller.AnsiGraphicsBeforeQuit = Caller.AnsiGraphics;
   Caller.AnsiGraphics = 0;
   ExitDoor("Y");
 }
 
 void MainMenuCycle() {
+  SetMonitorPlace("main menu");
   ShowFile(Caller.AnsiGraphics ? "main.ans" : "main.asc", 0, 0);
   ShowText(MenuStatusText(), 2, 0, 0, 0, 22, 1, 1, 1, 0, 1);
   if (Caller.AnsiGraphics) GetInput(1, 180, 0, 0, 1, "", 0, 0, 10, 33, 0);
@@ -60,6 +69,7 @@ void MainMenuCycle() {
   if (letter == 'Q') QuitToBbs();
   for (const auto& entry : kMenuLetters)
     if (entry.letter == letter && entry.feature) {
+      SetMonitorPlace(entry.place);
       entry.feature();
       return;
     }

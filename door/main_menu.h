@@ -16,6 +16,7 @@ std::string MenuStatusText();
 struct MenuLetter {
   char letter;
   void (*feature)();
+  const char* place;  // where the call is meanwhile, for the sysop's monitor
 };
 
 // Q: the farewell and back to the BBS.

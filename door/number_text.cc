@@ -96,6 +96,6 @@ double RoundHalfEven(double value) { return std::nearbyint(value); }
 
 int32_t RecordNumberAnswer(std::string_view answer) {
   const double rounded = RoundHalfEven(AnswerValue(answer));
-  if (rounded < -32768.0 || rounded > 32767.0) return 0;
+  if (rounded < -2147483648.0 || rounded > 2147483647.0) return 0;
   return static_cast<int32_t>(rounded);
 }

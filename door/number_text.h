@@ -29,6 +29,7 @@ double AnswerValue(std::string_view answer);
 double RoundHalfEven(double value);
 
 // The leading number of an answer as a record number: rounded to the nearest
-// whole number; anything beyond the range of a 16-bit number gives 0, which
-// no record has.
+// whole number; anything beyond the range of a 32-bit number gives 0, which
+// no record has. Databases grow past 32767 records, and every number the
+// range line offers can be chosen.
 int32_t RecordNumberAnswer(std::string_view answer);

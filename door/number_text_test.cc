@@ -53,15 +53,16 @@ TEST(AnswerValue, AnswersAsTheReadingPromptsTakeThem) {
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(AnswerValue(c.answer), c.value) << c.answer;
 }
 
-TEST(RecordNumberAnswer, RoundsAndKeepsToSixteenBits) {
+TEST(RecordNumberAnswer, RoundsAndKeepsToThirtyTwoBits) {
   struct Case {
     const char* answer;
     int32_t number;
   };
   const Case cases[] = {
-      {"2.6", 3},    {"2.4", 2},        {"2.5", 2},        {"3.5", 4},      {"0", 0},
-      {"abc", 0},    {"32767", 32767},  {"32768", 0},      {"-32768", -32768},
-      {"-40000", 0}, {"99999999999", 0}, {"1e400", 0},
+      {"2.6", 3},           {"2.4", 2},          {"2.5", 2},     {"3.5", 4},      {"0", 0},
+      {"abc", 0},           {"32767", 32767},    {"32768", 32768}, {"98725", 98725},
+      {"-40000", -40000},   {"2147483647", 2147483647},  {"2147483648", 0},
+      {"-2147483649", 0},   {"99999999999", 0},  {"1e400", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(RecordNumberAnswer(c.answer), c.number) << c.answer;
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "dropfiles/caller_record.h"
+#include "kit/input/quiet_line.h"
 #include "kit/line/line_program.h"
 #include "kit/line/remote.h"
 #include "kit/output/kit_clock.h"
@@ -67,4 +68,6 @@ void RunProtocol(const std::string& program, const std::string& path) {
   if (attached) SuspendSysopTerminal();
   RunOnCallersLine(ProtocolArguments(to_run, path), "", LocalErrorDescriptor());
   if (attached) ResumeSysopTerminal();
+  // What the caller's receiver still sends is no key for the next prompt.
+  AwaitQuietLine();
 }

@@ -14,7 +14,8 @@ std::string ProtocolProgram(const std::string& letter);
 // mode) and the path exactly as given.
 std::vector<std::string> ProtocolArguments(const std::string& program, const std::string& path);
 
-// Runs the program and waits for it; a program that is missing or cannot be
-// run gives a short message on the local screen, and the door carries on as
-// after a transfer.
+// Runs the program and waits for it, then for the caller's line to fall
+// quiet (what arrives meanwhile is dropped); a program that is missing or
+// cannot be run gives a short message on the local screen, and the door
+// carries on as after a transfer.
 void RunProtocol(const std::string& program, const std::string& path);

@@ -11,6 +11,7 @@
 #include "kit/input/input.h"
 #include "kit/input/press_enter.h"
 #include "kit/output/clear_screen.h"
+#include "kit/output/kit_clock.h"
 #include "kit/output/new_lines.h"
 #include "kit/output/show_text.h"
 #include "kit/state/kit_state.h"
@@ -18,6 +19,8 @@
 #include "records/record_file.h"
 
 namespace {
+
+constexpr int kNoSuchRecordSeconds = 2;
 
 enum class Direction { kReverse, kForward, kIndividual };
 
@@ -49,6 +52,8 @@ int32_t ChooseFirstRecord(const Reading& reading, int32_t& count) {
   const int32_t k = RecordNumberAnswer(InputText);
   if (k < 1 || k > count) {
     PrintText(12, " NO SUCH RECORD ");
+    // The sub-menu clears the screen next: the message must be readable first.
+    WaitSeconds(kNoSuchRecordSeconds);
     return 0;
   }
   return k;

@@ -64,13 +64,28 @@ std::string Trimmed(std::string_view s) {
   return std::string(s.substr(first, last - first + 1));
 }
 
+// A typed field as it is stored: a Backspace or DEL that reached the line
+// takes back the character before it, and no other control byte is kept.
+std::string TypedField(std::string_view line) {
+  std::string text;
+  for (char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 8 || byte == 127) {
+      if (!text.empty()) text.pop_back();
+    } else if (byte >= 32) {
+      text += c;
+    }
+  }
+  return text;
+}
+
 SightingRecord AskFields(Editor& e) {
   SightingRecord record;
   for (std::size_t i = 0; i < kAskLabels.size(); ++i) {
     if (i > 0) ConsolePrintLine(e.console);
     ConsolePrintLine(e.console, kAskLabels[i].text);
     ConsolePrintLine(e.console);
-    record.Set(kAskLabels[i].field, ConsoleReadLine(e.console));
+    record.Set(kAskLabels[i].field, TypedField(ConsoleReadLine(e.console)));
   }
   return record;
 }
@@ -154,18 +169,21 @@ bool List(Editor& e) {
   ConsoleClear(e.console);
   ConsolePrintLine(e.console, "Listing all UFO Records...");
   const int32_t count = RecordCount(kDataFile);
-  for (int32_t i = 1; i <= count; ++i) {
-    const SightingRecord record = ReadRecord(kDataFile, i);
+  if (count < 1) return true;
+  // One open for the whole list, read in large blocks, not one per record.
+  ForEachRecord(kDataFile, [&](int32_t i, const SightingRecord& record) {
     ConsoleColour(e.console, 14);
     ShowRecord(e, record);
     ConsolePrintLine(e.console);
     const std::string answer = ConsoleReadLine(e.console, "Press Enter to continue... or Q to Quit ");
     if (UpperAscii(answer) == "Q") {
       ConsoleClear(e.console);
-      return true;
+      return false;
     }
-    if (i < count) ConsoleClear(e.console);
-  }
+    if (i >= count) return false;  // the records counted when the list began
+    ConsoleClear(e.console);
+    return true;
+  });
   return true;
 }
 
@@ -174,8 +192,11 @@ bool Delete(Editor& e) {
   ConsoleColour(e.console, 9);
   const std::string answer = ConsoleReadLine(e.console, "Number of Record to Delete: ");
   const double number = RoundHalfEven(NumberAtFront(answer).value_or(0));
-  if (!(number >= -32768 && number <= 32767)) {
-    e.notice = "Record number " + Trimmed(answer) + " is outside -32768 to 32767; nothing was deleted.";
+  // Any record of a large database can be deleted; a number that no record
+  // number can be is refused.
+  if (!(number >= -2147483648.0 && number <= 2147483647.0)) {
+    e.notice = "Record number " + Trimmed(answer) +
+               " is outside -2147483648 to 2147483647; nothing was deleted.";
     return true;
   }
   const auto d = static_cast<int32_t>(number);

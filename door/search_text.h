@@ -14,3 +14,16 @@ std::string SearchText(const SightingRecord& record);
 // True when `word` occurs anywhere in the record's search text, byte for
 // byte; the empty word matches every record.
 bool MatchesSearch(const SightingRecord& record, std::string_view word);
+
+// The same test on a record's raw 207 bytes, made for the full pass: the
+// word's first and last bytes are compared at every position at once and
+// only the positions where both agree are compared whole. Holds a copy of
+// the word; Matches only reads, so one matcher serves several threads.
+class SearchMatcher {
+ public:
+  explicit SearchMatcher(std::string_view word);
+  bool Matches(const char* record) const;
+
+ private:
+  std::string word_;
+};

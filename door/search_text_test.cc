@@ -1,5 +1,10 @@
 #include "door/search_text.h"
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,4 +56,38 @@ TEST(MatchesSearch, WordsAndWhereTheyAreFound) {
   for (const Case& c : cases) {
     EXPECT_EQ(MatchesSearch(*c.record, c.word), c.match) << '"' << c.word << '"';
   }
+}
+
+// The matcher of the full pass against the plain definition (the search text
+// and std::string::find) on records of every kind of byte: lower case,
+// control bytes, zero bytes as a trailing fragment reads, blanks, and words
+// that run across the joins of the fields.
+TEST(SearchMatcher, AgreesWithTheSearchTextEverywhere) {
+  std::mt19937 rng(207);
+  const std::string alphabet = std::string("AEIOU SCRL/0123456789aes\x01\x1f\x7f\xb3") + std::string(1, '\0');
+  int matched = 0;
+  for (int n = 0; n < 3000; ++n) {
+    SightingRecord r;
+    for (char& b : r.bytes) b = alphabet[rng() % alphabet.size()];
+    if (n % 3 == 0) r = Record("SAUCER", "01/20/92", "CE3", "AL");
+    if (n % 7 == 0) std::fill(r.bytes.begin() + 40 + rng() % 160, r.bytes.end(), '\0');
+    const std::string text = SearchText(r);
+    std::vector<std::string> words = {"", " ", "A", "SAUCER", "92 SAUCER", "CE3   AL", std::string(53, ' '),
+                                      std::string(54, ' '), std::string(1, '\0'), "a"};
+    for (int w = 0; w < 8; ++w) {
+      const std::size_t at = rng() % text.size();
+      words.push_back(text.substr(at, 1 + rng() % (text.size() - at)));
+      std::string random(1 + rng() % 6, ' ');
+      for (char& c : random) c = alphabet[rng() % alphabet.size()];
+      words.push_back(random);
+    }
+    for (const std::string& word : words) {
+      const bool expected = text.find(word) != std::string::npos;
+      matched += expected;
+      ASSERT_EQ(SearchMatcher(word).Matches(r.bytes.data()), expected)
+          << "record " << n << " word \"" << word << "\" (" << word.size() << " bytes)";
+      ASSERT_EQ(MatchesSearch(r, word), expected);
+    }
+  }
+  EXPECT_GT(matched, 10000);  // the table really exercises matches, not only misses
 }

@@ -6,6 +6,7 @@
 
 #include "door/current_record.h"
 #include "door/record_text.h"
+#include "dropfiles/caller_record.h"
 #include "kit/output/clear_screen.h"
 #include "kit/output/draw_box.h"
 #include "kit/output/show_text.h"
@@ -37,12 +38,16 @@ const std::array<RecordRow, 11> kRecordRows = {{
 
 void ShowRecord() {
   ClearScreen(0);
-  DrawBox(3, 1, 17, 79, 1, 13, 0, 1, 0, ' ', 5, "UFO DATA", 8, 3);
+  // A plain caller is never positioned: no box, and each row of the box's
+  // contents is a line of its own.
+  const bool plain = Caller.AnsiGraphics == 0;
+  if (!plain) DrawBox(3, 1, 17, 79, 1, 13, 0, 1, 0, ' ', 5, "UFO DATA", 8, 3);
   for (const RecordRow& r : kRecordRows) {
     std::string text(r.label);
     // The field goes through the markup like its label; only control bytes
     // are taken out.
     if (r.has_field) text += DisplayField(CurrentRecord, r.field);
-    ShowText(text, 12, 0, 0, 0, r.row, 2, 0, 0, 0, 1);
+    if (plain) ShowText(text, 12, 0, 0, 0, 0, 0, 1, 0, 0, 1);
+    else ShowText(text, 12, 0, 0, 0, r.row, 2, 0, 0, 0, 1);
   }
 }

@@ -73,6 +73,8 @@ void ApplyComPortRule() {
   double port = RoundHalfEven(NumberValue(Mid(Caller.ComPortText, 4)));
   if (port < 1 || port > 15) {
     Caller.ComPort = 0;
+    if (!Caller.PortRuleLocal) Caller.SpeedBeforePortRule = Caller.ConnectSpeed;
+    Caller.PortRuleLocal = 1;
     Caller.ConnectSpeed = "LOCAL";
   } else {
     Caller.ComPort = static_cast<int16_t>(port);

@@ -4,6 +4,7 @@
 // Flags are -1 (on) / 0 (off), except LocalMode, which is 1 when local.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 struct CallerRecord {
@@ -39,11 +40,20 @@ struct CallerRecord {
   // socket) and the inherited descriptor (-1 when it names none).
   int16_t CommType = 0;
   int32_t CommHandle = -1;
+  // 1 when the com port rule made the run local (a port of 0, as in COM0:,
+  // COM0:STDIO or 0, or one out of range), with the connect speed as it
+  // was before: a call on the standard line (/FD) is remote whatever port
+  // the drop file names, and gets its speed back.
+  int16_t PortRuleLocal = 0;
+  std::string SpeedBeforePortRule;
 
   // Display and sysop switches.
   std::string GraphicsText;
   int16_t ColourAllowed = 0;
   int16_t AnsiGraphics = 0;
+  // The caller's ANSI setting when the door's Quit cleared AnsiGraphics for
+  // its farewell (empty: not cleared): what the BBS gets back.
+  std::optional<int16_t> AnsiGraphicsBeforeQuit;
   std::string AnsiSupportedText;
   int16_t LocalDisplay = 0;
   int16_t PrinterOn = 0;

@@ -150,7 +150,7 @@ const LineWriteRule kWrite[] = {
 
 }  // namespace
 
-void ReadCallInfo(const std::string& path) {
+void ReadCallInfo(const std::string& path, DropReadOutcome&) {
   std::string file = ExistingDropFile(path, drop_location::kCallInfo);
   ApplyLineLayout(kRead, ReadDropLines(file, 36));
   Caller.ColourAllowed = Caller.GraphicsText == "COLOR" ? -1 : 0;

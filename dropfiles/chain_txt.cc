@@ -134,7 +134,7 @@ const LineWriteRule kWrite[] = {
 
 }  // namespace
 
-void ReadChainTxt(const std::string& path) {
+void ReadChainTxt(const std::string& path, DropReadOutcome&) {
   std::string file = ExistingDropFile(path, drop_location::kChainTxt);
   ApplyLineLayout(kRead, ReadDropLines(file, kLines));
   Caller.LocalDisplay = -1;

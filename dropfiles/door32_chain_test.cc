@@ -16,11 +16,11 @@ class Door32ChainTest : public DropFileTest {
  protected:
   void Read(const std::string& name, const std::vector<std::string>& lines, const char* end = "\r\n") {
     WriteLines(name, lines, end);
-    ASSERT_TRUE(ReadDropFile(Path(name)));
+    ASSERT_TRUE(ReadDrop(Path(name)));
     Caller.TimeLeft = Caller.TimeLeftMinutes;
   }
   std::vector<std::string> WrittenBack(const std::string& name) {
-    EXPECT_TRUE(WriteDropFile());
+    EXPECT_TRUE(WriteBack());
     std::string bytes = Slurp(Path(name));
     std::vector<std::string> lines;
     for (size_t pos = 0; pos < bytes.size();) {
@@ -169,7 +169,7 @@ TEST_F(Door32ChainTest, ChainTxtRoundTrip) {
 
 TEST_F(Door32ChainTest, MissingFilesCarryTheirOwnLocation) {
   for (auto [name, location] : {std::pair{"DOOR32.SYS", 32}, std::pair{"CHAIN.TXT", 130}}) {
-    DoorError e = ErrorOf([&] { ReadDropFile(Path(name)); });
+    DoorError e = ReadError(Path(name));
     EXPECT_EQ(e.number(), 53) << name;
     EXPECT_EQ(e.line(), location) << name;
   }
@@ -185,9 +185,10 @@ TEST_F(Door32ChainTest, GarbageNeverCrashesAReader) {
         bytes += round % 2 ? static_cast<char>(random() & 0xFF) : alphabet[random() % alphabet.size()];
       Spill(Path(name), bytes);
       ResetCallerRecord();
-      try {
-        ReadDropFile(Path(name));
-      } catch (const DoorError&) {
+      // A reader's outcome, whatever it is, and never an exception.
+      DropReadOutcome outcome = ReadDrop(Path(name));
+      if (!outcome) {
+        EXPECT_NE(outcome.error_number, 0) << name;
       }
     }
   }

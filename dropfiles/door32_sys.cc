@@ -60,7 +60,7 @@ const LineWriteRule kWrite[] = {
 
 }  // namespace
 
-void ReadDoor32Sys(const std::string& path) {
+void ReadDoor32Sys(const std::string& path, DropReadOutcome&) {
   std::string file = ExistingDropFile(path, drop_location::kDoor32Sys);
   ApplyLineLayout(kRead, ReadDropLines(file, kLines));
   Caller.LocalDisplay = -1;

@@ -14,8 +14,14 @@ void ComPortLine(const std::string& text) {
   Caller.ComPortText = UpperAscii(text) == "LOCAL" ? "COM0:" : text;
 }
 
+std::string LastDateOf(const std::string& text) {
+  return Mid(text, 1, 2) + "-" + Mid(text, 4, 2) + "-" + Right(text, 2);
+}
+
+// The line as read is kept too: the BBS reads the date back in its own form.
 void LastDateLine(const std::string& text) {
-  Caller.LastDateOn = Mid(text, 1, 2) + "-" + Mid(text, 4, 2) + "-" + Right(text, 2);
+  Caller.LastDateOn = LastDateOf(text);
+  Caller.KeptLines[17] = text;
 }
 
 void GraphicsLine(const std::string& text) {
@@ -87,6 +93,14 @@ const LineReadRule kRead[] = {
     {52, LineIn::KeptNumber32},
 };
 
+// Unchanged by the call, the date goes back as the BBS wrote it (MM/DD/YY,
+// or an empty line); a changed one in the door's MM-DD-YY.
+std::string LastDateOut() {
+  auto kept = Caller.KeptLines.find(17);
+  if (kept != Caller.KeptLines.end() && LastDateOf(kept->second) == Caller.LastDateOn) return kept->second;
+  return Caller.LastDateOn;
+}
+
 // Only the leading blanks go: the number printer's sign blank.
 std::string ConferenceNumberLine() {
   const std::string& text = Caller.ConferenceNumber;
@@ -111,7 +125,7 @@ const LineWriteRule kWrite[] = {
     {14, LineOut::Field, &C::Password},
     {15, LineOut::Field, &C::SecurityLevel},
     {16, LineOut::Field, &C::TimesOn},
-    {17, LineOut::Field, &C::LastDateOn},
+    {17, LineOut::Rule, {}, 0, LastDateOut},
     {18, LineOut::Kept},
     {19, LineOut::Field, &C::TimeLeft},
     {20, LineOut::Field, &C::GraphicsText},
@@ -156,7 +170,7 @@ bool KeptEmpty(int line) {
 
 }  // namespace
 
-void ReadDoorSys(const std::string& path) {
+void ReadDoorSys(const std::string& path, DropReadOutcome&) {
   std::string file = ExistingDropFile(path, drop_location::kDoorSys);
   ApplyLineLayout(kRead, ReadDropLines(file, 52));
   if (Caller.LogonTime.empty()) SetLogonTime(NowHhMm());

@@ -29,11 +29,11 @@ class DoorSysTest : public DropFileTest {
  protected:
   void Read(const std::vector<std::string>& lines, const char* end = "\r\n") {
     WriteLines("DOOR.SYS", lines, end);
-    ASSERT_TRUE(ReadDropFile(Path("DOOR.SYS")));
+    ASSERT_TRUE(ReadDrop(Path("DOOR.SYS")));
     Caller.TimeLeft = Caller.TimeLeftMinutes;  // as the kit leaves it with no time spent
   }
   std::vector<std::string> WrittenBack() {
-    EXPECT_TRUE(WriteDropFile());
+    EXPECT_TRUE(WriteBack());
     std::string bytes = Slurp(Path("DOOR.SYS"));
     std::vector<std::string> lines;
     size_t pos = 0;
@@ -128,6 +128,9 @@ TEST_F(DoorSysTest, Com0AndLocalMakeTheRunLocal) {
     EXPECT_EQ(Caller.ComPortText, "COM0:") << first;
     EXPECT_EQ(Caller.ComPort, 0) << first;
     EXPECT_EQ(Caller.ConnectSpeed, "LOCAL") << first;
+    // Start-up needs the speed back for a caller on the standard line.
+    EXPECT_EQ(Caller.PortRuleLocal, 1) << first;
+    EXPECT_EQ(Caller.SpeedBeforePortRule, "2400") << first;
   }
 }
 
@@ -135,9 +138,32 @@ TEST_F(DoorSysTest, ReadThenWriteGivesTheFileBackWithTheDocumentedDifferences) {
   auto lines = FullDoorSys();
   Read(lines);
   auto expected = lines;
-  expected[16] = "01-15-95";  // the last-on date is kept as MM-DD-YY
-  expected[50] = "12";        // a kept number goes back as its digits
+  expected[50] = "12";  // a kept number goes back as its digits
   EXPECT_EQ(WrittenBack(), expected);
+}
+
+// The BBS reads line 17 back: unchanged, it keeps the form it was read in.
+TEST_F(DoorSysTest, LastDateOnGoesBackAsReadUnlessTheCallChangedIt) {
+  struct Case {
+    const char* read;
+    const char* changed_to;  // nullptr: the call leaves it
+    const char* written;
+  } cases[] = {
+      {"01/15/95", nullptr, "01/15/95"},
+      {"", nullptr, ""},
+      {"01-15-95", nullptr, "01-15-95"},
+      {"1/5/1995", nullptr, "1/5/1995"},
+      {"01/15/95", "03-15-95", "03-15-95"},
+      {"", "03-15-95", "03-15-95"},
+  };
+  for (const auto& c : cases) {
+    ResetCallerRecord();
+    auto lines = FullDoorSys();
+    lines[16] = c.read;
+    Read(lines);
+    if (c.changed_to) Caller.LastDateOn = c.changed_to;
+    EXPECT_EQ(WrittenBack()[16], c.written) << '"' << c.read << '"';
+  }
 }
 
 TEST_F(DoorSysTest, ShortFilesStayShort) {
@@ -177,11 +203,11 @@ TEST_F(DoorSysTest, ChangedFieldsLandOnTheirLines) {
 TEST_F(DoorSysTest, NameIsMatchedCaseBlindAndBackslashesSeparate) {
   std::filesystem::create_directory(Path("node1"));
   WriteLines("node1/door.sys", FullDoorSys());
-  ASSERT_TRUE(ReadDropFile(dir_ + "\\node1\\DOOR.SYS"));
+  ASSERT_TRUE(ReadDrop(dir_ + "\\node1\\DOOR.SYS"));
   EXPECT_EQ(Caller.UserName, "JOHN SMITH");
   // Written back to the file that was read, not beside it.
   Caller.TimeLeft = 5;
-  ASSERT_TRUE(WriteDropFile());
+  ASSERT_TRUE(WriteBack());
   EXPECT_FALSE(std::filesystem::exists(Path("node1/DOOR.SYS")));
   EXPECT_NE(Slurp(Path("node1/door.sys")).find("\r\n5\r\n"), std::string::npos);
 
@@ -189,7 +215,7 @@ TEST_F(DoorSysTest, NameIsMatchedCaseBlindAndBackslashesSeparate) {
   ResetCallerRecord();
   std::string upper = dir_ + "/node1/door.sys";
   for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  ASSERT_TRUE(ReadDropFile(upper));
+  ASSERT_TRUE(ReadDrop(upper));
   EXPECT_EQ(Caller.UserName, "JOHN SMITH");
 }
 
@@ -197,19 +223,18 @@ TEST_F(DoorSysTest, OverflowingNumberIsErrorSixAtTheReadersLocation) {
   auto lines = FullDoorSys();
   lines[15] = "40000";  // times on is a 16-bit field
   WriteLines("DOOR.SYS", lines);
-  DoorError e = ErrorOf([&] { ReadDropFile(Path("DOOR.SYS")); });
+  DoorError e = ReadError(Path("DOOR.SYS"));
   EXPECT_EQ(e.number(), 6);
   EXPECT_EQ(e.line(), 30);
 }
 
-TEST_F(DoorSysTest, MissingFileShowsTheNoticeThenErrorFiftyThree) {
-  int64_t before = MonotonicMilliseconds();
-  DoorError e = ErrorOf([&] { ReadDropFile(Path("DOOR.SYS")); });
-  EXPECT_EQ(e.number(), 53);
-  EXPECT_EQ(e.line(), 30);
-  EXPECT_EQ(ScreenRow(19), std::string(19, ' ') + "Error reading System File!!");
-  EXPECT_EQ(Screen().GetCell(19, 20).attr, 0x0C);
-  EXPECT_GE(MonotonicMilliseconds() - before, 4000);
+TEST_F(DoorSysTest, MissingFileIsNotFoundWithErrorFiftyThree) {
+  DropReadOutcome outcome = ReadDropFile(Path("DOOR.SYS"));
+  EXPECT_EQ(outcome.result, DropReadResult::kNotFound);
+  EXPECT_EQ(outcome.error_number, 53);
+  EXPECT_EQ(outcome.location, 30);
+  EXPECT_EQ(outcome.file, Path("DOOR.SYS"));
+  EXPECT_STREQ(DropReadNotice(outcome.result), "Error reading System File!!");
 }
 
 }  // namespace

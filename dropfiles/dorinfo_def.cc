@@ -80,7 +80,7 @@ int16_t NodeFromPath(const std::string& path) {
 
 }  // namespace
 
-void ReadDorInfo(const std::string& path) {
+void ReadDorInfo(const std::string& path, DropReadOutcome&) {
   std::string file = ExistingDropFile(path, drop_location::kDorInfo);
   ApplyLineLayout(kRead, ReadDropLines(file, 13));
   Caller.NodeNumber = NodeFromPath(path);

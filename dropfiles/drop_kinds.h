@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "dropfiles/drop_read_outcome.h"
+
 // Location codes the readers report their errors with.
 namespace drop_location {
 constexpr int kCallInfo = 20;
@@ -19,32 +21,43 @@ constexpr int kDoor32Sys = 32;
 constexpr int kChainTxt = 130;
 }  // namespace drop_location
 
-// The existing file the configured path names. When there is none: the
-// local screen shows "Error reading System File!!" for 4 seconds, then
-// error 53 is raised at `location`.
+// A reader stops short of a filled record without a run-time error of its
+// own (a missing file, a PCBoard call without a connect speed): ReadDropFile
+// turns it into the outcome.
+struct DropReadStop {
+  DropReadResult result;
+  int error_number;
+  int location;
+  std::string file;
+};
+
+// The existing file the configured path names. When there is none, the
+// read stops as not found, with error 53 at `location`.
 std::string ExistingDropFile(std::string_view configured, int location);
 
-// Each reader takes the configured path; each writer writes back to it.
-void ReadDoorSys(const std::string& path);
+// Each reader takes the configured path and notes in `learned` what the call
+// learns besides the caller's fields; each writer writes back to the path.
+using DropReader = void (*)(const std::string& path, DropReadOutcome& learned);
+void ReadDoorSys(const std::string& path, DropReadOutcome& learned);
 void WriteDoorSys(const std::string& path);
-void ReadCallInfo(const std::string& path);
+void ReadCallInfo(const std::string& path, DropReadOutcome& learned);
 void WriteCallInfo(const std::string& path);
-void ReadDorInfo(const std::string& path);
+void ReadDorInfo(const std::string& path, DropReadOutcome& learned);
 void WriteDorInfo(const std::string& path);
-void ReadSfDoors(const std::string& path);
+void ReadSfDoors(const std::string& path, DropReadOutcome& learned);
 void WriteSfDoors(const std::string& path);
-void ReadTriBbs(const std::string& path);
+void ReadTriBbs(const std::string& path, DropReadOutcome& learned);
 void WriteTriBbs(const std::string& path);
-void ReadUserInfo(const std::string& path);
+void ReadUserInfo(const std::string& path, DropReadOutcome& learned);
 void WriteUserInfo(const std::string& path);
-void ReadDoor32Sys(const std::string& path);
+void ReadDoor32Sys(const std::string& path, DropReadOutcome& learned);
 void WriteDoor32Sys(const std::string& path);
-void ReadChainTxt(const std::string& path);
+void ReadChainTxt(const std::string& path, DropReadOutcome& learned);
 void WriteChainTxt(const std::string& path);
-void ReadGtUser(const std::string& path);
-void ReadPcBoardSys(const std::string& path);
+void ReadGtUser(const std::string& path, DropReadOutcome& learned);
+void ReadPcBoardSys(const std::string& path, DropReadOutcome& learned);
 void WritePcBoardSys(const std::string& path);
-void ReadUsersSys(const std::string& path);
+void ReadUsersSys(const std::string& path, DropReadOutcome& learned);
 void WriteUsersSys(const std::string& path);
 
 // The PCBoard pieces both PCBoard kinds use (pcboard_files.cc).

@@ -62,6 +62,21 @@ void WriteAll(int fd, const std::string& data, const std::string& file) {
   }
 }
 
+// Truncates and rewrites the existing file: the fallback when no temporary
+// file can be made beside it. The file is whole again once this returns.
+void WriteInPlace(const std::string& file, const std::string& data) {
+  int fd = open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) RaiseErrno(errno, 0, file);
+  try {
+    WriteAll(fd, data, file);
+    if (fsync(fd) != 0) RaiseErrno(errno, 0, file);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  if (close(fd) != 0) RaiseErrno(errno, 0, file);
+}
+
 }  // namespace
 
 std::vector<std::string> ReadDropLines(const std::string& file, int count, bool trim) {
@@ -89,7 +104,14 @@ void WriteDropLines(const std::string& path, const std::vector<std::string>& lin
   std::string dir = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
   std::string temp = dir + "/.zarkdrop.XXXXXX";
   int fd = mkstemp(temp.data());
-  if (fd < 0) RaiseErrno(errno, 0, file);
+  if (fd < 0) {
+    // A node folder the door may not write (the BBS's own, beside a door
+    // under its own account) can still hold a drop file the door may: then
+    // the file is rewritten where it stands.
+    if (errno == EACCES || errno == EPERM || errno == EROFS) WriteInPlace(file, data);
+    else RaiseErrno(errno, 0, file);
+    return;
+  }
   try {
     // The BBS reads the file back under its own account: keep the old mode.
     struct stat st{};

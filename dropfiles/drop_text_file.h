@@ -13,4 +13,6 @@ std::vector<std::string> ReadAllLines(const std::string& file, bool trim = true)
 
 // Writes `lines`, each ended by CR LF, to a temporary file in the same
 // directory and renames it over `file`: the BBS never finds it half written.
+// In a directory the door may not write, a drop file it may write is
+// rewritten in place instead.
 void WriteDropLines(const std::string& file, const std::vector<std::string>& lines);

@@ -55,7 +55,7 @@ void SpeedField(const std::string& field) {
 
 }  // namespace
 
-void ReadGtUser(const std::string& path) {
+void ReadGtUser(const std::string& path, DropReadOutcome&) {
   std::string file = ExistingDropFile(path, drop_location::kGtUser);
   std::string line = ReadDropLines(file, 1)[0];
   Caller.SecurityLevel = SecurityFromClass(line);

@@ -4,17 +4,17 @@
 #include "dropfiles/drop_kinds.h"
 #include "dropfiles/drop_path.h"
 #include "dropfiles/drop_record_file.h"
-#include "kit/output/program_exit.h"
 #include "platform/error.h"
 
-void ReadPcBoardSys(const std::string& path) {
+void ReadPcBoardSys(const std::string& path, DropReadOutcome&) {
   std::string file = ExistingDropFile(path, drop_location::kPcBoardSys);
   std::string bytes = ReadFileBytes(file);
   if (bytes.size() < kPcbSysRecordSize) RaiseError(err::kInputPastEnd, 0, "PCBOARD.SYS");
   Caller.PcbSysRecord = bytes.substr(0, kPcbSysRecordSize);
   ApplyPcbSysRecord(/*full=*/true);
-  // No connect speed: there is no call to serve; end without a word.
-  if (Caller.ConnectSpeed.empty()) EndProgram(0);
+  // No connect speed: there is no call to serve.
+  if (Caller.ConnectSpeed.empty())
+    throw DropReadStop{DropReadResult::kNoConnectSpeed, 0, drop_location::kPcBoardSys, file};
   ReadPcbDat(ReplaceTail(path, 3, "DAT"));
   ReadPcbUserRecord(/*all_fields=*/true);
 }

@@ -97,7 +97,7 @@ class PcBoardTest : public DropFileTest {
 };
 
 TEST_F(PcBoardTest, PcBoardSysReadsTheRecordDatAndUserFile) {
-  ASSERT_TRUE(ReadDropFile(Path("PCBOARD.SYS")));
+  ASSERT_TRUE(ReadDrop(Path("PCBOARD.SYS")));
   EXPECT_EQ(Caller.DropFileType, 1);
   EXPECT_EQ(Caller.LocalDisplay, -1);
   EXPECT_EQ(Caller.PrinterOn, 0);
@@ -143,7 +143,7 @@ TEST_F(PcBoardTest, PcBoardSysReadsTheRecordDatAndUserFile) {
 
 TEST_F(PcBoardTest, DatLine78AndThePcbDatVariable) {
   WritePcbDat("-1");
-  ASSERT_TRUE(ReadDropFile(Path("PCBOARD.SYS")));
+  ASSERT_TRUE(ReadDrop(Path("PCBOARD.SYS")));
   EXPECT_EQ(Caller.SysopFlag, "X");
 
   // PCBDAT names another PCBOARD.DAT.
@@ -151,15 +151,15 @@ TEST_F(PcBoardTest, DatLine78AndThePcbDatVariable) {
   std::filesystem::create_directory(Path("main"));
   std::filesystem::rename(Path("PCBOARD.DAT"), Path("main/pcboard.dat"));
   setenv("PCBDAT", Path("main/PCBOARD.DAT").c_str(), 1);
-  ASSERT_TRUE(ReadDropFile(Path("PCBOARD.SYS")));
+  ASSERT_TRUE(ReadDrop(Path("PCBOARD.SYS")));
   EXPECT_EQ(Caller.PcbDatPath, Path("main/PCBOARD.DAT"));
   EXPECT_EQ(Caller.City, "ROSWELL");
 }
 
 TEST_F(PcBoardTest, ReadThenWriteGivesBothFilesBackByteForByte) {
-  ASSERT_TRUE(ReadDropFile(Path("PCBOARD.SYS")));
+  ASSERT_TRUE(ReadDrop(Path("PCBOARD.SYS")));
   Caller.TimeLeft = Caller.TimeLeftMinutes;
-  ASSERT_TRUE(WriteDropFile());
+  ASSERT_TRUE(WriteBack());
   EXPECT_EQ(Slurp(Path("PCBOARD.SYS")), pcbsys_);
   EXPECT_EQ(Slurp(Path("USERS")), users_);
 }
@@ -169,14 +169,14 @@ TEST_F(PcBoardTest, ChangedFieldsLandAtTheirOffsets) {
   std::string sys = pcbsys_;
   sys.replace(80, 4, "  AB");
   Spill(Path("PCBOARD.SYS"), sys);
-  ASSERT_TRUE(ReadDropFile(Path("PCBOARD.SYS")));
+  ASSERT_TRUE(ReadDrop(Path("PCBOARD.SYS")));
   Caller.TimeLeft = 33;
   Caller.SysopFlag = "X";
   Caller.LocalDisplay = 0;
   Caller.SecurityLevel = 120;
   Caller.DefaultProtocol = "Y";
   Caller.DownloadBytesAllowed = 600 * 1024 + 1000;
-  ASSERT_TRUE(WriteDropFile());
+  ASSERT_TRUE(WriteBack());
   std::string out = Slurp(Path("PCBOARD.SYS"));
   EXPECT_EQ(out.substr(0, 2), " 0");
   EXPECT_EQ(out.substr(8, 1), "X");
@@ -189,7 +189,7 @@ TEST_F(PcBoardTest, ChangedFieldsLandAtTheirOffsets) {
   EXPECT_EQ(user.substr(87, 6), "931224");
 
   Caller.SysopFlag = "";
-  ASSERT_TRUE(WriteDropFile());
+  ASSERT_TRUE(WriteBack());
   EXPECT_EQ(Slurp(Path("PCBOARD.SYS")).substr(8, 1), " ");
 }
 
@@ -199,26 +199,26 @@ TEST_F(PcBoardTest, BadRecordNumbersAreRefusedAndNothingIsWritten) {
     sys.replace(23, 2, Le(number));
     Spill(Path("PCBOARD.SYS"), sys);
     ResetCallerRecord();
-    DoorError e = ErrorOf([&] { ReadDropFile(Path("PCBOARD.SYS")); });
+    DoorError e = ReadError(Path("PCBOARD.SYS"));
     EXPECT_EQ(e.number(), 63) << number;
     EXPECT_EQ(e.line(), 50) << number;
   }
   Spill(Path("PCBOARD.SYS"), pcbsys_);
   ResetCallerRecord();
-  ASSERT_TRUE(ReadDropFile(Path("PCBOARD.SYS")));
+  ASSERT_TRUE(ReadDrop(Path("PCBOARD.SYS")));
   for (int number : {0, 4}) {
     Caller.UserRecordNumber = static_cast<int16_t>(number);
     Caller.TimeLeft = 1;
-    EXPECT_EQ(ErrorOf([] { WriteDropFile(); }).number(), 63) << number;
+    EXPECT_EQ(ErrorOf([] { WriteBack(); }).number(), 63) << number;
     EXPECT_EQ(Slurp(Path("USERS")), users_);
     EXPECT_EQ(Slurp(Path("PCBOARD.SYS")), pcbsys_);
   }
 }
 
 TEST_F(PcBoardTest, ASecurityLevelBeyondAByteIsOverflow) {
-  ASSERT_TRUE(ReadDropFile(Path("PCBOARD.SYS")));
+  ASSERT_TRUE(ReadDrop(Path("PCBOARD.SYS")));
   Caller.SecurityLevel = 300;
-  EXPECT_EQ(ErrorOf([] { WriteDropFile(); }).number(), 6);
+  EXPECT_EQ(ErrorOf([] { WriteBack(); }).number(), 6);
   EXPECT_EQ(Slurp(Path("USERS")), users_);
 }
 
@@ -226,27 +226,24 @@ TEST_F(PcBoardTest, BlankConnectSpeedEndsSilently) {
   std::string sys = pcbsys_;
   sys.replace(18, 5, "     ");
   Spill(Path("PCBOARD.SYS"), sys);
-  try {
-    ReadDropFile(Path("PCBOARD.SYS"));
-    FAIL() << "the door should have ended";
-  } catch (const ProgramEnded& e) {
-    EXPECT_EQ(e.status, 0);
-  }
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(ScreenRow(row), "") << row;
+  DropReadOutcome outcome = ReadDropFile(Path("PCBOARD.SYS"));
+  EXPECT_EQ(outcome.result, DropReadResult::kNoConnectSpeed);
+  EXPECT_STREQ(DropReadNotice(outcome.result), "");
+  EXPECT_EQ(Caller.UsersFilePath, "") << "nothing is read after the record";
 }
 
 TEST_F(PcBoardTest, ShortPcBoardSysAndMissingPieces) {
   Spill(Path("PCBOARD.SYS"), pcbsys_.substr(0, 100));
-  EXPECT_EQ(ErrorOf([&] { ReadDropFile(Path("PCBOARD.SYS")); }).number(), 62);
+  EXPECT_EQ(ReadError(Path("PCBOARD.SYS")).number(), 62);
 
   Spill(Path("PCBOARD.SYS"), pcbsys_);
   std::filesystem::remove(Path("USERS"));
-  DoorError e = ErrorOf([&] { ReadDropFile(Path("PCBOARD.SYS")); });
+  DoorError e = ReadError(Path("PCBOARD.SYS"));
   EXPECT_EQ(e.number(), 53);
   EXPECT_EQ(e.line(), 50);
 
   WriteLines("PCBOARD.DAT", {"only", "two"});
-  EXPECT_EQ(ErrorOf([&] { ReadDropFile(Path("PCBOARD.SYS")); }).number(), 62);
+  EXPECT_EQ(ReadError(Path("PCBOARD.SYS")).number(), 62);
 }
 
 // ---- USERS.SYS ----
@@ -263,7 +260,7 @@ class UsersSysTest : public PcBoardTest {
 
 TEST_F(UsersSysTest, ReadsTheShortRecord) {
   WriteUsersSys(1000);
-  ASSERT_TRUE(ReadDropFile(Path("USERS.SYS")));
+  ASSERT_TRUE(ReadDrop(Path("USERS.SYS")));
   EXPECT_EQ(Caller.DropFileType, 2);
   EXPECT_EQ(Caller.UsersSysVersion, 1000);
   EXPECT_EQ(Caller.UsersSysRecord.size(), 258u);
@@ -294,7 +291,7 @@ TEST_F(UsersSysTest, ReadsTheShortRecord) {
 
 TEST_F(UsersSysTest, TheLongRecordAddsTheAlias) {
   WriteUsersSys(1500);
-  ASSERT_TRUE(ReadDropFile(Path("USERS.SYS")));
+  ASSERT_TRUE(ReadDrop(Path("USERS.SYS")));
   EXPECT_EQ(Caller.UsersSysRecord.size(), 285u);
   EXPECT_EQ(Caller.Alias, "GREEN MAN");
 
@@ -302,7 +299,7 @@ TEST_F(UsersSysTest, TheLongRecordAddsTheAlias) {
   sys[258] = '0';
   Spill(Path("USERS.SYS"), sys);
   ResetCallerRecord();
-  ASSERT_TRUE(ReadDropFile(Path("USERS.SYS")));
+  ASSERT_TRUE(ReadDrop(Path("USERS.SYS")));
   EXPECT_EQ(Caller.Alias, "");
 }
 
@@ -322,10 +319,10 @@ TEST_F(UsersSysTest, ReadThenWriteGivesTheFilesBack) {
     WriteUsersSys(version);
     Spill(Path("USERS"), users_);
     ResetCallerRecord();
-    ASSERT_TRUE(ReadDropFile(Path("USERS.SYS")));
+    ASSERT_TRUE(ReadDrop(Path("USERS.SYS")));
     Caller.TimeLeft = Caller.TimeLeftMinutes;
     Caller.MinutesUsed = 15;  // the kit's count; PCBOARD.SYS gets it back
-    ASSERT_TRUE(WriteDropFile());
+    ASSERT_TRUE(WriteBack());
     std::string expected = users_sys_;
     if (version >= 1500) expected.replace(259, 26, Padded("GREEN MAN", 26));  // blank-padded
     EXPECT_EQ(Slurp(Path("USERS.SYS")), expected) << version;
@@ -336,7 +333,7 @@ TEST_F(UsersSysTest, ReadThenWriteGivesTheFilesBack) {
 
 TEST_F(UsersSysTest, ChangedFieldsLandAtTheirOffsets) {
   WriteUsersSys(1500);
-  ASSERT_TRUE(ReadDropFile(Path("USERS.SYS")));
+  ASSERT_TRUE(ReadDrop(Path("USERS.SYS")));
   Caller.SecurityLevel = 20;
   Caller.DefaultProtocol = "Z";
   Caller.SysopTimeAdjust = 5;
@@ -348,7 +345,7 @@ TEST_F(UsersSysTest, ChangedFieldsLandAtTheirOffsets) {
     t.minute = 7;
     return t;
   }());
-  ASSERT_TRUE(WriteDropFile());
+  ASSERT_TRUE(WriteBack());
   std::string out = Slurp(Path("USERS.SYS"));
   EXPECT_EQ(out.substr(145, 2), Le(20));
   EXPECT_EQ(out.substr(141, 1), "Z");
@@ -361,19 +358,15 @@ TEST_F(UsersSysTest, ChangedFieldsLandAtTheirOffsets) {
   EXPECT_EQ(Slurp(Path("USERS")).substr(800 + 185, 6), "000000");
 }
 
-TEST_F(UsersSysTest, ShortPcBoardSysEndsTheDoorWithAMessage) {
+TEST_F(UsersSysTest, ShortPcBoardSysStopsTheReadWithItsNotice) {
   WriteUsersSys(1000);
   for (const std::string& sys : {pcbsys_.substr(0, 127), std::string()}) {
     if (sys.empty()) std::filesystem::remove(Path("PCBOARD.SYS"));
     else Spill(Path("PCBOARD.SYS"), sys);
-    Screen().Reset();
-    try {
-      ReadDropFile(Path("USERS.SYS"));
-      FAIL() << "the door should have ended";
-    } catch (const ProgramEnded& e) {
-      EXPECT_EQ(e.status, 1);
-    }
-    EXPECT_EQ(ScreenRow(19), std::string(19, ' ') + "Error reading PCBOARD.SYS");
+    DropReadOutcome outcome = ReadDropFile(Path("USERS.SYS"));
+    EXPECT_EQ(outcome.result, DropReadResult::kCompanionTooShort);
+    EXPECT_EQ(outcome.file, Path("PCBOARD.SYS"));
+    EXPECT_STREQ(DropReadNotice(outcome.result), "Error reading PCBOARD.SYS");
     EXPECT_FALSE(sys.empty() ? std::filesystem::exists(Path("PCBOARD.SYS")) : false);
   }
 }

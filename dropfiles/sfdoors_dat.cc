@@ -108,7 +108,7 @@ const LineWriteRule kWrite[] = {
 
 }  // namespace
 
-void ReadSfDoors(const std::string& path) {
+void ReadSfDoors(const std::string& path, DropReadOutcome&) {
   Caller.LocalDisplay = -1;
   Caller.LastDateOn = TodayMmDdYy();
   SetLogonTime(NowHhMm());

@@ -14,11 +14,13 @@ class TextDropFileTest : public DropFileTest {
  protected:
   void Read(const std::string& name, const std::vector<std::string>& lines) {
     WriteLines(name, lines);
-    ASSERT_TRUE(ReadDropFile(Path(name)));
+    outcome_ = ReadDrop(Path(name));
+    ASSERT_TRUE(outcome_);
     Caller.TimeLeft = Caller.TimeLeftMinutes;
   }
+  DropReadOutcome outcome_;
   std::vector<std::string> WrittenBack(const std::string& name) {
-    EXPECT_TRUE(WriteDropFile());
+    EXPECT_TRUE(WriteBack());
     std::string bytes = Slurp(Path(name));
     std::vector<std::string> lines;
     size_t pos = 0;
@@ -165,7 +167,7 @@ TEST_F(TextDropFileTest, DorInfoCom0AndSpeedWithoutBlank) {
   lines = DorInfo();
   lines[4] = "14400";
   WriteLines("DORINFO1.DEF", lines);
-  ASSERT_TRUE(ReadDropFile(Path("DORINFO1.DEF")));
+  ASSERT_TRUE(ReadDrop(Path("DORINFO1.DEF")));
   EXPECT_EQ(Caller.ConnectSpeed, "BEFORE");
 }
 
@@ -273,8 +275,9 @@ TEST_F(TextDropFileTest, TriBbsReadsLinesAsTheyAre) {
   EXPECT_EQ(Caller.ErrorCorrected, -1);
   EXPECT_EQ(Caller.KeptLines.at(17), "UFO BOARD ");
   EXPECT_EQ(Caller.KeptLines.at(18), "Sysop Jones");
-  EXPECT_EQ(Call.SysopFirstName, "Sysop");
-  EXPECT_EQ(Call.SysopLastName, "Jones");
+  // The sysop's name is what the call learns beyond the caller.
+  EXPECT_EQ(outcome_.sysop_first_name, "Sysop");
+  EXPECT_EQ(outcome_.sysop_last_name, "Jones");
   EXPECT_EQ(Caller.LastDateOn, "01-01-80");
 }
 
@@ -286,6 +289,23 @@ TEST_F(TextDropFileTest, TriBbsWriteBack) {
   expected[15] = "Y";
   expected[17] = "Sysop Jones";  // the sysop's name was trimmed
   EXPECT_EQ(WrittenBack("TRIBBS.SYS"), expected);
+}
+
+// The door's Quit clears AnsiGraphics for its plain farewell; the BBS gets
+// the caller's setting from before.
+TEST_F(TextDropFileTest, TriBbsLineSixIsTheCallersAnsiSettingAfterQuit) {
+  struct Case { const char* line6; int16_t at_quit; const char* written; } cases[] = {
+      {" Y", -1, "Y"}, {" Y", 0, "N"}, {"N", -1, "Y"}, {"N", 0, "N"}};
+  for (const auto& c : cases) {
+    ResetCallerRecord();
+    auto lines = TriBbs();
+    lines[5] = c.line6;
+    Read("TRIBBS.SYS", lines);
+    Caller.AnsiGraphics = c.at_quit;
+    Caller.AnsiGraphicsBeforeQuit = Caller.AnsiGraphics;
+    Caller.AnsiGraphics = 0;
+    EXPECT_EQ(WrittenBack("TRIBBS.SYS")[5], c.written) << c.line6 << " " << c.at_quit;
+  }
 }
 
 // ---- USERINFO.DAT over DOOR.SYS ----
@@ -323,7 +343,7 @@ TEST_F(TextDropFileTest, UserInfoReadsDoorSysFirstThenOverrides) {
 
 TEST_F(TextDropFileTest, UserInfoWithoutDoorSysFailsAtTheDoorSysLocation) {
   WriteLines("USERINFO.DAT", {"X"});
-  DoorError e = ErrorOf([&] { ReadDropFile(Path("USERINFO.DAT")); });
+  DoorError e = ReadError(Path("USERINFO.DAT"));
   EXPECT_EQ(e.number(), 53);
   EXPECT_EQ(e.line(), 30);
 }
@@ -391,7 +411,7 @@ TEST_F(TextDropFileTest, GtUserEdgeCases) {
   ResetCallerRecord();
   Read("GTUSER.BBS", {""});
   EXPECT_EQ(Caller.SecurityLevel, 63);
-  EXPECT_TRUE(WriteDropFile());  // never written back
+  EXPECT_TRUE(WriteBack());  // never written back
 }
 
 TEST_F(TextDropFileTest, MissingFilesReportTheirReadersLocation) {
@@ -402,17 +422,17 @@ TEST_F(TextDropFileTest, MissingFilesReportTheirReadersLocation) {
                {"PCBOARD.SYS", 50},  {"TRIBBS.SYS", 73},   {"SFDOORS.DAT", 120},
                {"USERS.SYS", 60}};
   for (const auto& c : cases) {
-    DoorError e = ErrorOf([&] { ReadDropFile(Path(c.name)); });
+    DoorError e = ReadError(Path(c.name));
     EXPECT_EQ(e.number(), 53) << c.name;
     EXPECT_EQ(e.line(), c.location) << c.name;
   }
   WriteLines("DOOR.SYS", {"COM1:"});
-  DoorError e = ErrorOf([&] { ReadDropFile(Path("USERINFO.DAT")); });
+  DoorError e = ReadError(Path("USERINFO.DAT"));
   EXPECT_EQ(e.line(), 75);
 }
 
 TEST_F(TextDropFileTest, UnknownNamesChooseNoReader) {
-  EXPECT_FALSE(ReadDropFile(Path("EXITINFO.BBS")));
+  EXPECT_FALSE(ReadDrop(Path("EXITINFO.BBS")));
   EXPECT_EQ(DropFileTypeFor("C:\\PCB\\PCBOARD.SYS"), 1);
   EXPECT_EQ(DropFileTypeFor("/bbs/users.sys"), 2);
   EXPECT_EQ(DropFileTypeFor("/bbs/door.sys"), 3);
@@ -423,9 +443,9 @@ TEST_F(TextDropFileTest, UnknownNamesChooseNoReader) {
   EXPECT_EQ(DropFileTypeFor("/bbs/chain.txt"), 12);
   EXPECT_EQ(DropFileTypeFor("/bbs/door.cfg"), 0);
   Caller.DropFileType = 13;
-  EXPECT_FALSE(WriteDropFile());
+  EXPECT_FALSE(WriteBack());
   Caller.DropFileType = 5;
-  EXPECT_TRUE(WriteDropFile());
+  EXPECT_TRUE(WriteBack());
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "dropfiles/drop_path.h"
 #include "dropfiles/drop_text_file.h"
 #include "dropfiles/field_layout.h"
-#include "kit/state/call_state.h"
 
 namespace {
 
@@ -26,17 +25,7 @@ void ErrorCorrectedLine(const std::string& text) {
   Caller.ErrorCorrected = TrimBlanks(text) == "Y" ? -1 : 0;
 }
 
-// The sysop's name as the BBS knows it replaces the configured one.
-void SysopLine(const std::string& text) {
-  std::string name = TrimBlanks(text);
-  Caller.KeptLines[18] = name;
-  size_t blank = name.find(' ');
-  if (blank != std::string::npos) {
-    Call.SysopFirstName = name.substr(0, blank);
-    Call.SysopLastName = name.substr(blank + 1);
-    Call.SysopName = Call.SysopFirstName + " " + Call.SysopLastName;
-  }
-}
+void SysopLine(const std::string& text) { Caller.KeptLines[18] = TrimBlanks(text); }
 
 const LineReadRule kRead[] = {
     {1, LineIn::Number, &C::UserRecordNumber},
@@ -59,6 +48,12 @@ const LineReadRule kRead[] = {
     {18, LineIn::Rule, {}, SysopLine},
 };
 
+// The caller's setting, not the farewell's: Quit clears it before the
+// write-back so that the goodbye goes out plain.
+std::string AnsiOut() {
+  return Caller.AnsiGraphicsBeforeQuit.value_or(Caller.AnsiGraphics) == -1 ? "Y" : "N";
+}
+
 std::string SpeedOut() { return Caller.ConnectSpeed == "LOCAL" ? "0" : Caller.ConnectSpeed; }
 std::string PortSpeedOut() { return Caller.PortSpeed == "LOCAL" ? "0" : Caller.PortSpeed; }
 
@@ -68,7 +63,7 @@ const LineWriteRule kWrite[] = {
     {3, LineOut::Field, &C::Password},
     {4, LineOut::Field, &C::SecurityLevel},
     {5, LineOut::Field, &C::ExpertMode},
-    {6, LineOut::YesNo, &C::AnsiGraphics, -1},
+    {6, LineOut::Rule, {}, 0, AnsiOut},
     {7, LineOut::Field, &C::TimeLeft},
     {8, LineOut::Field, &C::HomePhone},
     {9, LineOut::Field, &C::City},
@@ -85,9 +80,16 @@ const LineWriteRule kWrite[] = {
 
 }  // namespace
 
-void ReadTriBbs(const std::string& path) {
+void ReadTriBbs(const std::string& path, DropReadOutcome& learned) {
   std::string file = ExistingDropFile(path, drop_location::kTriBbs);
   ApplyLineLayout(kRead, ReadDropLines(file, 18, /*trim=*/false));
+  // The sysop's name as the BBS knows it replaces the configured one.
+  const std::string& sysop = Caller.KeptLines[18];
+  size_t blank = sysop.find(' ');
+  if (blank != std::string::npos) {
+    learned.sysop_first_name = sysop.substr(0, blank);
+    learned.sysop_last_name = sysop.substr(blank + 1);
+  }
   Caller.LocalDisplay = -1;
   SetLogonTime(NowHhMm());
   Caller.TimesOn = 1;

@@ -61,8 +61,8 @@ const LineWriteRule kWrite[] = {
 
 }  // namespace
 
-void ReadUserInfo(const std::string& path) {
-  ReadDoorSys(ReplaceTail(path, 12, "DOOR.SYS"));
+void ReadUserInfo(const std::string& path, DropReadOutcome& learned) {
+  ReadDoorSys(ReplaceTail(path, 12, "DOOR.SYS"), learned);
   // Only USERINFO.DAT is written back: its kept lines replace DOOR.SYS's.
   Caller.KeptLines.clear();
   std::string file = ExistingDropFile(path, drop_location::kUserInfo);

@@ -3,11 +3,9 @@
 #include "dropfiles/caller_conversions.h"
 #include "dropfiles/day_number.h"
 #include "dropfiles/drop_kinds.h"
-#include "dropfiles/drop_notice.h"
 #include "dropfiles/drop_path.h"
 #include "dropfiles/drop_record_file.h"
 #include "dropfiles/field_layout.h"
-#include "kit/output/program_exit.h"
 #include "platform/error.h"
 
 namespace {
@@ -81,18 +79,18 @@ std::string PcBoardSysBeside(const std::string& path) {
 
 }  // namespace
 
-void ReadUsersSys(const std::string& path) {
+void ReadUsersSys(const std::string& path, DropReadOutcome&) {
   std::string users = ExistingDropFile(path, drop_location::kUsersSys);
 
   std::string pcbsys = FindDropFile(PcBoardSysBeside(path));
   std::string sys_bytes = pcbsys.empty() ? std::string() : ReadFileBytes(pcbsys);
-  if (sys_bytes.size() < kPcbSysRecordSize) {
-    ShowDropFileNotice("Error reading PCBOARD.SYS");
-    EndProgram(1);
-  }
+  if (sys_bytes.size() < kPcbSysRecordSize)
+    throw DropReadStop{DropReadResult::kCompanionTooShort, err::kInputPastEnd, drop_location::kUsersSys,
+                       PcBoardSysBeside(path)};
   Caller.PcbSysRecord = sys_bytes.substr(0, kPcbSysRecordSize);
   ApplyPcbSysRecord(/*full=*/false);
-  if (Caller.ConnectSpeed.empty()) EndProgram(0);
+  if (Caller.ConnectSpeed.empty())
+    throw DropReadStop{DropReadResult::kNoConnectSpeed, 0, drop_location::kUsersSys, pcbsys};
 
   ReadPcbDat(ReplaceTail(path, 9, "PCBOARD.DAT"));
   ReadPcbUserRecord(/*all_fields=*/false);

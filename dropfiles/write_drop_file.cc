@@ -2,7 +2,6 @@
 
 #include "dropfiles/caller_record.h"
 #include "dropfiles/drop_kinds.h"
-#include "kit/state/call_state.h"
 
 namespace {
 
@@ -19,10 +18,10 @@ constexpr Writer kWriters[] = {
 
 }  // namespace
 
-bool WriteDropFile() {
+bool WriteDropFile(const std::string& path) {
   for (const auto& w : kWriters) {
     if (w.type != Caller.DropFileType) continue;
-    if (w.write) w.write(Call.DropFilePath);
+    if (w.write) w.write(path);
     return true;
   }
   return false;

@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include "platform/shown_text.h"
+
 ExchangerConsole Console;
 
 namespace {
@@ -48,4 +50,18 @@ void ClearConsole() {
   if (Console.ansi) Emit(ColourSequence(Console.foreground, Console.background) + "\x1b[2J\x1b[H");
 }
 
-void PrintLine(const std::string& text) { Emit(text + "\n"); }
+void PrintLine(const std::string& text) { Emit(ShownText(text) + "\n"); }
+
+void PrintLines(const std::string& text) {
+  std::string shown;
+  shown.reserve(text.size() + 1);
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find('\n', start);
+    shown += ShownText(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    shown += '\n';
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  Emit(shown);
+}

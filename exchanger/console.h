@@ -21,5 +21,8 @@ void ResetConsole(std::ostream* out, bool ansi);
 // PC colour 0-15, plus 16 for blinking; background 0-7.
 void SetColour(int foreground, int background = 0);
 void ClearConsole();
-// Writes `text` and the line end in one piece.
+// Writes `text` and the line end in one piece. Names in it come from other
+// systems and from the disk: control bytes are shown escaped (ShownText).
 void PrintLine(const std::string& text);
+// Several lines (separated by LF) in one write, each shown as PrintLine would.
+void PrintLines(const std::string& text);

@@ -29,4 +29,12 @@ TEST(ExchangerConsoleTest, PlainTextOtherwise) {
   ResetConsole(nullptr, false);
 }
 
+TEST(ExchangerConsoleTest, ControlBytesInALineAreShownEscaped) {
+  std::ostringstream out;
+  ResetConsole(&out, true);
+  PrintLine("Unzipping in/\x1b]0;owned\x07\x1b[2J.UFO");
+  EXPECT_EQ(out.str(), "Unzipping in/\\x1b]0;owned\\x07\\x1b[2J.UFO\n");
+  ResetConsole(nullptr, false);
+}
+
 }  // namespace

@@ -94,6 +94,11 @@ class ExchangerRunTest : public ::testing::Test {
     return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
   }
   std::string Out() const { return out_.str(); }
+  static std::string Member(const std::string& archive, const std::string& member) {
+    ScratchDir out;
+    ZipExtractExpected(archive, {{"SEENBY.DAT", 4096}, {"UFO.TMP", 1 << 20}}, out.path());
+    return ReadWholeFile(out.File(member));
+  }
 
   ScratchDir dir_;
   char old_cwd_[4096];
@@ -133,8 +138,11 @@ TEST_F(ExchangerRunTest, PacksUfoTmpAndSendsItToEveryNode) {
   EXPECT_FALSE(fs::exists("SEENBY.DAT"));
   WriteWholeFile("want.tmp", Records({"SAUCER", "LIGHT"}));
   EXPECT_TRUE(ZipMemberMatchesFile("12253742.UFO", "UFO.TMP", "want.tmp"));
-  WriteWholeFile("want.tmp", "1\r\n234\r\n56\r\n0\r\n");
-  EXPECT_TRUE(ZipMemberMatchesFile("12253742.UFO", "SEENBY.DAT", "want.tmp"));
+  // The four address lines first, as old systems read them; then the trail.
+  const std::string seenBy = Member("12253742.UFO", "SEENBY.DAT");
+  EXPECT_EQ(seenBy.substr(0, 15), "1\r\n234\r\n56\r\n0\r\n");
+  EXPECT_NE(seenBy.find("\r\nORIGIN 1:234/56.0\r\nBATCH 1:234/56.0-"), std::string::npos) << seenBy;
+  EXPECT_NE(seenBy.find("\r\nPASSED 1:234/56.0\r\n"), std::string::npos) << seenBy;
   EXPECT_EQ(ZipListMembers("12253742.UFO")[0].name, "SEENBY.DAT");
 }
 
@@ -155,19 +163,26 @@ TEST_F(ExchangerRunTest, EmptyNodeListStillPacksAndDeletes) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(ExchangerRunTest, MissingNodeListAfterPacking) {
-  WriteWholeFile("ufo.tmp", Records({"CIGAR"}));
-  EXPECT_EQ(Run(), err::kFileNotFound);
-  EXPECT_EQ(Archives(), std::vector<std::string>{"12253742.UFO"});
-  EXPECT_FALSE(fs::exists("ufo.tmp"));
-  EXPECT_FALSE(fs::exists("SEENBY.DAT"));
-}
-
-TEST_F(ExchangerRunTest, NodeListEndingInsideAGroup) {
-  WriteWholeFile("ufo.tmp", Records({"CIGAR"}));
-  Nodes({kA, kB, "1\r\n300\r\n"});
-  EXPECT_EQ(Run(), err::kInputPastEnd);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"2.msg", "3.msg"}));
+TEST_F(ExchangerRunTest, MissingOrBrokenNodeListStopsBeforePacking) {
+  const struct {
+    const char* label;
+    const char* node_dat;  // null: no node.dat
+    int error;
+  } cases[] = {
+      {"missing", nullptr, err::kFileNotFound},
+      {"inside a group", "1\r\n100\r\n1\r\n0\r\n1\r\n300\r\n", err::kInputPastEnd},
+      {"not a number", "1\r\n100\r\none\r\n0\r\n", err::kTypeMismatch},
+  };
+  for (const auto& c : cases) {
+    unlink("node.dat");
+    if (c.node_dat != nullptr) WriteWholeFile("node.dat", c.node_dat);
+    WriteWholeFile("ufo.tmp", Records({"CIGAR"}));
+    EXPECT_EQ(Run(), c.error) << c.label << ": " << error_;
+    EXPECT_TRUE(Archives().empty()) << c.label;
+    EXPECT_EQ(ReadWholeFile("ufo.tmp"), Records({"CIGAR"})) << c.label;
+    EXPECT_FALSE(fs::exists("SEENBY.DAT")) << c.label;
+    EXPECT_TRUE(Messages().empty()) << c.label;
+  }
 }
 
 TEST_F(ExchangerRunTest, MissingOrShortMailConfig) {
@@ -204,8 +219,8 @@ TEST_F(ExchangerRunTest, FailedPackingKeepsUfoTmp) {
   ASSERT_EQ(truncate("UFO.TMP", (4ll << 30) + 207), 0);
   Nodes({kA});
   EXPECT_EQ(Run(), err::kOverflow) << error_;
-  EXPECT_TRUE(fs::exists("UFO.TMP"));
-  EXPECT_EQ(fs::file_size("UFO.TMP"), (4ull << 30) + 207);
+  // Kept, taken from the doors' way, for the next run to pack.
+  EXPECT_EQ(fs::file_size(std::string(kTossWorkDir) + "/OUT.TMP"), (4ull << 30) + 207);
   EXPECT_TRUE(Archives().empty());
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(Out().find("Writing NetMsg"), std::string::npos);
@@ -228,15 +243,18 @@ TEST_F(ExchangerRunTest, TossesFourRecordsIntoAHundred) {
             " Tossing Sighting #  2 into main Database.\n"
             " Tossing Sighting #  3 into main Database.\n"
             " Tossing Sighting #  4 into main Database.\n"
-            "Deleting " + dir_.path() + "/in/11111111.UFO\n"
             "Writing NetMsg # 2\n"
             "Sending 12253742.UFO 1:200/2.0\n"
+            "Deleting " + dir_.path() + "/in/11111111.UFO\n"
             "DONE! No Errors Detected\n");
   EXPECT_FALSE(fs::exists("in/11111111.UFO"));
   EXPECT_FALSE(fs::exists(kTossWorkDir));
-  // The forwarded archive carries this system's address and the same records.
-  WriteWholeFile("want.tmp", "1\r\n234\r\n56\r\n0\r\n");
-  EXPECT_TRUE(ZipMemberMatchesFile("12253742.UFO", "SEENBY.DAT", "want.tmp"));
+  // The forwarded archive carries this system's address and the same records;
+  // the old sender's batch goes on with the sender and this system passed.
+  const std::string seenBy = Member("12253742.UFO", "SEENBY.DAT");
+  EXPECT_EQ(seenBy.substr(0, 15), "1\r\n234\r\n56\r\n0\r\n");
+  EXPECT_NE(seenBy.find("\r\nORIGIN 1:100/1.0\r\nBATCH old-"), std::string::npos) << seenBy;
+  EXPECT_NE(seenBy.find("\r\nPASSED 1:100/1.0\r\nPASSED 1:234/56.0\r\n"), std::string::npos) << seenBy;
   WriteWholeFile("want.tmp", Records({"ONE", "TWO", "THREE", "FOUR"}));
   EXPECT_TRUE(ZipMemberMatchesFile("12253742.UFO", "UFO.TMP", "want.tmp"));
 }

@@ -39,29 +39,31 @@ std::string NextField(const std::string& text, std::size_t& pos) {
 
 }  // namespace
 
-std::vector<std::string> ReadInputFields(const std::string& raw, std::size_t count) {
+std::vector<std::string> ReadInputFields(const std::string& raw, std::size_t count, std::vector<int>* lines) {
   const std::string text = DosTextContent(raw);
   std::vector<std::string> fields;
   std::size_t pos = 0;
+  int line = 1;
+  std::size_t counted = 0;  // line ends before `counted` are in `line`
+  if (lines != nullptr) lines->clear();
   while (fields.size() < count) {
     if (pos >= text.size()) RaiseError(err::kInputPastEnd, 0, "MAIL.CFG holds fewer than eight values");
+    // The field begins after its leading blanks; a CR LF is one line end.
+    std::size_t start = pos;
+    while (start < text.size() && text[start] == ' ') ++start;
+    for (; counted < start; ++counted) {
+      const bool crBeforeLf = text[counted] == '\r' && counted + 1 < text.size() && text[counted + 1] == '\n';
+      if (LineEnd(text[counted]) && !crBeforeLf) ++line;
+    }
+    if (lines != nullptr) lines->push_back(line);
     fields.push_back(NextField(text, pos));
   }
   return fields;
 }
 
-ExchangerConfig ParseMailConfig(const std::string& text) {
-  auto v = ReadInputFields(text, 8);
+ExchangerConfig ParseMailConfig(const std::string& text, std::vector<int>* lines) {
+  auto v = ReadInputFields(text, 8, lines);
   return ExchangerConfig{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
-}
-
-void CheckDirectories(const ExchangerConfig& config) {
-  const struct {
-    const std::string& value;
-    const char* what;
-  } dirs[] = {{config.doorDir, "door"}, {config.netmailDir, "netmail"}, {config.inboundDir, "inbound"}};
-  for (const auto& d : dirs)
-    if (d.value.empty()) RaiseError(err::kPathNotFound, 0, std::string("MAIL.CFG gives no ") + d.what + " directory");
 }
 
 std::string OpenMailConfig() {

@@ -16,14 +16,12 @@ struct ExchangerConfig {
 };
 
 // The first `count` input fields of `text`; "Input past end of file" when
-// the text holds fewer.
-std::vector<std::string> ReadInputFields(const std::string& text, std::size_t count);
+// the text holds fewer. `lines`, when given, receives the line (from 1) on
+// which each field begins, so that a check can name it.
+std::vector<std::string> ReadInputFields(const std::string& text, std::size_t count,
+                                         std::vector<int>* lines = nullptr);
 
-ExchangerConfig ParseMailConfig(const std::string& text);
-
-// Raises "Path not found" for an empty directory value: joined to a file
-// name it would point into the root directory.
-void CheckDirectories(const ExchangerConfig& config);
+ExchangerConfig ParseMailConfig(const std::string& text, std::vector<int>* lines = nullptr);
 
 // Opens MAIL.CFG (any case) in the current directory: "File not found" when
 // it is missing.

@@ -66,11 +66,20 @@ TEST(MailConfigTest, TooFewValuesIsInputPastEnd) {
   EXPECT_EQ(ErrorOf([] { ParseMailConfig("x\r\n1\r\n234\r\n56\r\n0\r\n/door\r\n/net\r\n/in"); }), 0);
 }
 
-TEST(MailConfigTest, EmptyDirectoriesAreRefused) {
-  const std::string head = "x\r\n1\r\n234\r\n56\r\n0\r\n";
-  for (const char* dirs : {"\r\n/net\r\n/in\r\n", "/door\r\n\r\n/in\r\n", "/door\r\n/net\r\n\"\"\r\n"})
-    EXPECT_EQ(ErrorOf([&] { CheckDirectories(ParseMailConfig(head + dirs)); }), err::kPathNotFound) << dirs;
-  EXPECT_EQ(ErrorOf([&] { CheckDirectories(ParseMailConfig(head + "/door\r\n/net\r\n/in\r\n")); }), 0);
+TEST(MailConfigTest, EachValueKnowsItsLine) {
+  const struct {
+    const char* text;
+    std::vector<int> lines;
+  } cases[] = {
+      {"x\r\n1\r\n234\r\n56\r\n0\r\n/door\r\n/net\r\n/in\r\n", {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"UFO Net, West Coast\r\n1\r\n234\r\n56\r\n0\r\n/door\r\n/net\r\n/in\r\n", {1, 1, 2, 3, 4, 5, 6, 7}},
+      {"x\n\n  1\r2,3\r\n\r\n4\n/door\n/net", {1, 2, 3, 4, 4, 5, 6, 7}},  // blank lines are values
+  };
+  for (const auto& c : cases) {
+    std::vector<int> lines;
+    ParseMailConfig(c.text, &lines);
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
 }
 
 TEST(NodeListTest, GroupsOfFourKeptAsRead) {

@@ -23,9 +23,14 @@ double MessageStemNumber(const std::string& name) {
 int16_t NextMessageNumber(const std::string& netmailDir) {
   PrintLine("Examining NetMail *.MSG Message Path....");
   double highest = 0;
+  std::string highestName;
   for (std::string name = FindFile(netmailDir + "/*.msg"); !name.empty(); name = FindFile(""))
-    if (double n = MessageStemNumber(name); n >= 1 && n > highest) highest = n;
+    if (double n = MessageStemNumber(name); n >= 1 && n > highest) highest = n, highestName = name;
   const double next = highest + 1 < kFirstMessageNumber ? kFirstMessageNumber : highest + 1;
+  // Said before anything is packed, with what to do about it.
+  if (next > 32767)
+    return CheckedInteger(next, "no message number is left after " + netmailDir + "/" + highestName +
+                                    "; nothing was packed (see the README: renumbering the netmail folder)");
   return CheckedInteger(next, "message number " + std::to_string(static_cast<long long>(next)));
 }
 

@@ -7,8 +7,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "exchanger/address_value.h"
+#include "platform/durable_file.h"
 #include "platform/error.h"
 
 namespace {
@@ -136,19 +138,28 @@ void WriteNetmail(const ExchangerConfig& config, const NodeEntry& entry, const s
                   int16_t number) {
   const std::string bytes = NetmailBytes(config, entry, archiveName, Now());
   const std::string path = config.netmailDir + "/" + std::to_string(number) + ".msg";
-  // Never over another program's message of the same number.
-  Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
+  // Written whole under a name no tosser reads, then linked into place: a
+  // mailer never sees half a message, and a link never replaces another
+  // program's message of the same number.
+  std::string tmpl = config.netmailDir + "/.zarkpost-XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  Fd f{::mkostemp(name.data(), O_CLOEXEC)};
   if (f.fd < 0) {
     if (errno == ENOENT && !DirectoryExists(config.netmailDir)) RaiseError(err::kPathNotFound, 0, config.netmailDir);
     RaiseErrno(errno, 0, path);
   }
-  // The header with the first control line's text in one block, then the
-  // rest appended.
-  const std::size_t first = kStoredMessageHeaderSize + 11;
-  WriteAll(f.fd, bytes.substr(0, first), path);
-  CloseChecked(f, path);
-  Fd again{::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)};
-  if (again.fd < 0) RaiseErrno(errno, 0, path);
-  WriteAll(again.fd, bytes.substr(first), path);
-  CloseChecked(again, path);
+  const std::string temp = name.data();
+  try {
+    WriteAll(f.fd, bytes, temp);
+    if (::fchmod(f.fd, 0644) != 0) RaiseErrno(errno, 0, temp);
+    SyncDescriptor(f.fd, temp);
+    CloseChecked(f, temp);
+    if (::link(temp.c_str(), path.c_str()) != 0) RaiseErrno(errno, 0, path);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  ::unlink(temp.c_str());
+  SyncDirectory(config.netmailDir);
 }

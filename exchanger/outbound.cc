@@ -1,58 +1,72 @@
 #include "exchanger/outbound.h"
 
-#include <unistd.h>
+#include <cstdio>
 
-#include <cerrno>
-
-#include "exchanger/archive_name.h"
 #include "exchanger/console.h"
 #include "exchanger/error_line.h"
 #include "exchanger/exchange_state.h"
 #include "exchanger/message_number.h"
 #include "exchanger/netmail.h"
 #include "exchanger/node_list.h"
+#include "exchanger/seen_batches.h"
 #include "exchanger/seen_by.h"
-#include "platform/error.h"
+#include "exchanger/send_job.h"
+#include "exchanger/step_record.h"
+#include "exchanger/work_folder.h"
 #include "platform/dos_name.h"
-#include "platform/zip_archive.h"
+#include "platform/durable_file.h"
+#include "platform/error.h"
 #include "records/records_lock.h"
 
 namespace {
 
-void RemoveFile(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) RaiseErrno(errno, 0, path);
+// The sightings taken from ufo.tmp, their SEENBY.DAT and the step record,
+// until every node has its message.
+constexpr const char* kTakenRecords = "OUT.TMP";
+constexpr const char* kTakenSeenBy = "OUT.SEE";
+constexpr const char* kOutboundStep = "OUTBOUND.JOB";
+
+SendPlan OutboundPlan() {
+  SendPlan plan;
+  plan.records = WorkFile(kTakenRecords);
+  plan.seenBy = WorkFile(kTakenSeenBy);
+  plan.scratchArchive = WorkFile("OUT.ZIP");
+  return plan;
 }
 
-// Packs ufo.tmp while no door can append to it, and deletes it only once the
-// archive verifiably holds all of it.
-void PackOutbound(const std::string& archive, const std::string& ufoTmp) {
-  SetColour(3);
-  const std::string seenBy = ResolveDosName(kSeenByName);
-  AppendSeenBy(seenBy, Exchange.config);
-  try {
-    PackExchangeArchive(archive, seenBy, ufoTmp);
-  } catch (...) {
-    // A half-made archive attached to nothing would only confuse; ufo.tmp stays.
-    ::unlink(archive.c_str());
-    throw;
+// Packs and sends what was taken from ufo.tmp, from wherever it got to, then
+// lets it go.
+void SendTaken(StepRecord& step) {
+  if (step.Get("batch").empty()) {
+    // A new batch: it carries an id that brings it to every node once.
+    BatchTrail trail;
+    trail.origin = OwnAddress(Exchange.config);
+    trail.batch = NewBatchId(Exchange.config);
+    trail.passed = {trail.origin};
+    RecordBatchSeen(trail.batch);
+    WriteFileAtomically(WorkFile(kTakenSeenBy), SeenByText(Exchange.config, trail));
+    step.Set("batch", trail.batch);
+    step.Save();
   }
-  RemoveFile(seenBy);
-  RemoveFile(ufoTmp);
+  PackAndSend(OutboundPlan(), step);
+  RemoveDurably(WorkFile(kTakenRecords));
+  RemoveDurably(WorkFile(kTakenSeenBy));
+  step.Remove();
+}
+
+// Takes ufo.tmp away from the doors in one rename under the records lock:
+// they start a new one with their next sighting and never wait for the pack.
+bool TakeUfoTmp() {
+  RecordsLock lock(".");
+  const std::string ufoTmp = FindDosName("ufo.tmp");
+  if (ufoTmp.empty()) return false;
+  if (std::rename(ufoTmp.c_str(), WorkFile(kTakenRecords).c_str()) != 0) RaiseErrno(errno, 0, ufoTmp);
+  SyncDirectory(kTossWorkDir);
+  SyncDirectory(".");
+  return true;
 }
 
 }  // namespace
-
-void PackExchangeArchive(const std::string& archive, const std::string& seenByPath, const std::string& ufoTmpPath) {
-  try {
-    ZipAddOrReplace(archive, kSeenByName, seenByPath);
-    ZipAddOrReplace(archive, "UFO.TMP", ufoTmpPath);
-    if (!ZipMemberMatchesFile(archive, kSeenByName, seenByPath) ||
-        !ZipMemberMatchesFile(archive, "UFO.TMP", ufoTmpPath))
-      RaiseError(err::kDeviceIoError, 0, archive + " does not hold what was packed into it");
-  } catch (const ZipError& e) {
-    RaiseArchiveError(e);
-  }
-}
 
 void SendArchive(const std::string& archiveName) {
   const NodeList list = ReadNodeList();
@@ -67,18 +81,18 @@ void SendArchive(const std::string& archiveName) {
 
 void PackAndSendOutbound() {
   PrintLine("Searching " + Exchange.config.doorDir + " for ufo.tmp...");
-  if (FindDosName("ufo.tmp").empty()) return;
-  // The name may take a wait for the clock; doors must not wait with it.
-  const std::string archive = FreeArchiveName();
-  {
-    RecordsLock lock(".");
-    // Only an exchanger run takes ufo.tmp away, so it is still there.
-    const std::string ufoTmp = FindDosName("ufo.tmp");
-    if (ufoTmp.empty()) return;
-    // A DOS directory search reports the name in upper case, however the
-    // file happens to be spelt on this disk.
-    PrintLine("UFO.TMP");
-    PackOutbound(archive, ufoTmp);
+  StepRecord step(WorkFile(kOutboundStep));
+  if (step.Load()) {
+    PrintLine("Finishing the last run's sending of the sightings it took from UFO.TMP");
+    SendTaken(step);
+  } else if (WorkFileExists(kTakenRecords)) {
+    PrintLine("Packing the sightings the last run took from UFO.TMP");
+    SendTaken(step);
   }
-  SendArchive(archive);
+  if (FindDosName("ufo.tmp").empty()) return;
+  if (!TakeUfoTmp()) return;
+  // A DOS directory search reports the name in upper case, however the
+  // file happens to be spelt on this disk.
+  PrintLine("UFO.TMP");
+  SendTaken(step);
 }

@@ -10,7 +10,3 @@ void PackAndSendOutbound();
 
 // One message per node of node.dat, all attaching `archiveName`.
 void SendArchive(const std::string& archiveName);
-
-// Adds SEENBY.DAT, then UFO.TMP, to the archive and checks that it holds
-// both exactly; throws DoorError otherwise.
-void PackExchangeArchive(const std::string& archive, const std::string& seenByPath, const std::string& ufoTmpPath);

@@ -5,25 +5,34 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
-#include "exchanger/archive_name.h"
+#include "exchanger/address_value.h"
 #include "exchanger/console.h"
 #include "exchanger/error_line.h"
 #include "exchanger/exchange_state.h"
 #include "exchanger/find_file.h"
 #include "exchanger/message_number.h"
-#include "exchanger/netmail.h"
 #include "exchanger/node_list.h"
-#include "exchanger/outbound.h"
+#include "exchanger/seen_batches.h"
 #include "exchanger/seen_by.h"
-#include "platform/error.h"
+#include "exchanger/send_job.h"
+#include "exchanger/step_record.h"
+#include "exchanger/toss_records.h"
 #include "platform/dos_name.h"
+#include "platform/durable_file.h"
+#include "platform/error.h"
 #include "platform/zip_archive.h"
 #include "records/record_file.h"
+#include "records/records_lock.h"
+#include "records/sighting_record.h"
 
 namespace {
 
-std::string WorkFile(const char* name) { return std::string(kTossWorkDir) + "/" + name; }
+constexpr const char* kInboundStep = "INBOUND.JOB";
+constexpr const char* kReceivedRecords = "UFO.TMP";
+constexpr const char* kForwardSeenBy = "FWD.SEE";
 
 void RemoveFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) RaiseErrno(errno, 0, path);
@@ -34,17 +43,10 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// An empty work folder. What an interrupted run left in it was appended to
-// UFO.DAT already (its archive was deleted only after that).
-void PrepareWorkDir() {
-  if (::mkdir(kTossWorkDir, 0755) != 0 && errno != EEXIST) RaiseErrno(errno, 0, kTossWorkDir);
-  RemoveFile(WorkFile(kSeenByName));
-  RemoveFile(WorkFile("UFO.TMP"));
-}
-
-std::string RightTrimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
+void RemoveReceivedMembers() {
+  RemoveDurably(WorkFile(kSeenByName));
+  RemoveDurably(WorkFile(kReceivedRecords));
+  RemoveDurably(WorkFile(kForwardSeenBy));
 }
 
 // The oldest received archive in `inboundDir`, or "".
@@ -63,7 +65,7 @@ void UnpackReceived(const std::string& inboundDir, const std::string& name) {
   try {
     ZipExtractExpected(archive, {{kSeenByName, kMaxReceivedSeenByBytes}, {"UFO.TMP", kMaxReceivedRecordsBytes}},
                        kTossWorkDir);
-    ReadSenderAddress(WorkFile(kSeenByName));
+    ParseSeenBy(ReadPlainFile(WorkFile(kSeenByName)));
     return;
   } catch (const ZipError& e) {
     if (e.kind() == ZipErrorKind::kNotFound || e.kind() == ZipErrorKind::kIo) RaiseArchiveError(e);
@@ -74,10 +76,41 @@ void UnpackReceived(const std::string& inboundDir, const std::string& name) {
     problem = archive + ": its " + kSeenByName + " holds fewer than four lines";
     number = e.number();
   }
-  RemoveFile(WorkFile(kSeenByName));
-  RemoveFile(WorkFile("UFO.TMP"));
+  RemoveReceivedMembers();
   const std::string moved = MoveToBadFolder(inboundDir, name);
   RaiseError(number, 0, problem + "; moved to " + moved);
+}
+
+// The received records, a trailing fragment counted and zero-filled as the
+// record rules count and read it.
+std::string ReceivedRecords() {
+  std::string bytes = ReadPlainFile(WorkFile(kReceivedRecords));
+  const int64_t count = static_cast<int64_t>((bytes.size() + kRecordSize / 2) / kRecordSize);
+  bytes.resize(static_cast<std::size_t>(count) * kRecordSize, '\0');
+  return bytes;
+}
+
+// Passes the sightings on to every node the batch has not passed yet, in an
+// archive with this system's address and the batch's trail.
+void ForwardReceived(StepRecord& step) {
+  const BatchTrail received = ParseSeenBy(ReadPlainFile(WorkFile(kSeenByName)));
+  SendPlan plan;
+  plan.records = WorkFile(kReceivedRecords);
+  plan.seenBy = WorkFile(kForwardSeenBy);
+  plan.scratchArchive = WorkFile("FWD.ZIP");
+  plan.numberLeftOut = true;
+  plan.onlyForSomeone = true;
+  plan.leaveOut.insert(AddressKey(JoinAddress(received.sender)));
+  for (const auto& a : received.passed) plan.leaveOut.insert(a);
+  if (step.Get("send").empty() && !WorkFileExists(kForwardSeenBy)) {
+    BatchTrail trail;
+    trail.batch = step.Get("batch");
+    trail.origin = received.batch.empty() ? AddressKey(JoinAddress(received.sender)) : received.origin;
+    trail.passed = received.batch.empty() ? std::vector<std::string>{trail.origin} : received.passed;
+    trail.passed.push_back(OwnAddress(Exchange.config));
+    WriteFileAtomically(WorkFile(kForwardSeenBy), SeenByText(Exchange.config, trail));
+  }
+  PackAndSend(plan, step);
 }
 
 }  // namespace
@@ -119,49 +152,50 @@ std::string MoveToBadFolder(const std::string& inboundDir, const std::string& na
 void TossInbound() {
   const std::string& inboundDir = Exchange.config.inboundDir;
   PrintLine("Searching " + inboundDir + " for *.UFO...");
-  const std::string name = FirstInboundArchive(inboundDir);
-  if (name.empty()) return;
-  const std::string archive = inboundDir + "/" + name;
-  PrintLine("Unzipping " + archive);
-  PrepareWorkDir();
-  UnpackReceived(inboundDir, name);
-  // Each append takes the records lock for itself: a door saving a sighting
-  // meanwhile waits for one record, not for the whole archive.
-  ForEachRecord(WorkFile("UFO.TMP"), [](int32_t k, const SightingRecord& record) {
-    AppendRecord("UFO.DAT", record);
-    PrintLine(" Tossing Sighting #  " + std::to_string(k) + " into main Database.");
-    return true;
-  });
-  // Only now is every sighting of it in UFO.DAT.
-  PrintLine("Deleting " + archive);
-  RemoveFile(archive);
-  ForwardInbound();
-}
-
-void ForwardInbound() {
-  const std::string archive = FreeArchiveName();
-  const std::string seenBy = WorkFile(kSeenByName);
-  const std::string records = WorkFile("UFO.TMP");
-  const NodeEntry sender = ReadSenderAddress(seenBy);
-  RemoveFile(seenBy);
-  AppendSeenBy(seenBy, Exchange.config);
-
-  const NodeList list = ReadNodeList();
-  const std::string senderText = RightTrimmed(JoinAddress(sender));
-  bool packed = false;
-  for (const NodeEntry& entry : list.entries) {
-    if (RightTrimmed(JoinAddress(entry)) != senderText) {
-      // The same two members for every message: packed once, before the first.
-      if (!packed) PackExchangeArchive(archive, seenBy, records);
-      packed = true;
-      PrintLine("Writing NetMsg # " + std::to_string(Exchange.messageNumber));
-      PrintLine("Sending " + archive + " " + JoinAddress(entry));
-      WriteNetmail(Exchange.config, entry, archive, Exchange.messageNumber);
+  StepRecord step(WorkFile(kInboundStep));
+  std::string name;
+  if (step.Load()) {
+    name = step.Get("received");
+    PrintLine("Finishing the last run's toss of " + inboundDir + "/" + name);
+  } else {
+    name = FirstInboundArchive(inboundDir);
+    if (name.empty()) return;
+    PrintLine("Unzipping " + inboundDir + "/" + name);
+    RemoveReceivedMembers();
+    UnpackReceived(inboundDir, name);
+    const BatchTrail trail = ParseSeenBy(ReadPlainFile(WorkFile(kSeenByName)));
+    // An old system's archive carries no id: it gets one from what it holds,
+    // the same at every system it reaches directly.
+    const std::string batch =
+        trail.batch.empty() ? ContentBatchId(trail.sender, ReadPlainFile(WorkFile(kReceivedRecords))) : trail.batch;
+    if (BatchSeen(batch)) {
+      // Came again by another road: every sighting of it is here already.
+      PrintLine("Deleting " + inboundDir + "/" + name + " (its sightings were tossed before)");
+      RemoveDurably(inboundDir + "/" + name);
+      RemoveReceivedMembers();
+      return;
     }
-    Exchange.messageNumber = AdvanceMessageNumber(Exchange.messageNumber);
+    step.Set("received", name);
+    step.Set("batch", batch);
+    step.Set("stage", "toss");
+    step.Save();
   }
-  if (list.endsInsideGroup) RaiseNodeListEnded();
-  RemoveFile(seenBy);
-  RemoveFile(records);
-  ::rmdir(kTossWorkDir);
+  const std::string archive = inboundDir + "/" + name;
+  if (step.Get("stage") == "toss") {
+    TossRecords(ReceivedRecords(), step);
+    // Before anything more is done: a later arrival of the batch is dropped.
+    RecordBatchSeen(step.Get("batch"));
+    step.Set("stage", "forward");
+    step.Save();
+  }
+  if (step.Get("stage") == "forward") {
+    ForwardReceived(step);
+    step.Set("stage", "delete");
+    step.Save();
+  }
+  // Only now are its sightings in UFO.DAT and on their way to the others.
+  PrintLine("Deleting " + archive);
+  RemoveDurably(archive);
+  RemoveReceivedMembers();
+  step.Remove();
 }

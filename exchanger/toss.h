@@ -1,13 +1,13 @@
 #pragma once
 // Inbound tossing: one archive that another node sent is unpacked, its
-// sightings appended to UFO.DAT and passed on to every node of node.dat
-// except the sender.
+// sightings appended to UFO.DAT exactly once and passed on to every node of
+// node.dat that the batch has not passed yet; only then is it deleted. Each
+// step is recorded, so the next run finishes what a killed one left.
 #include <cstdint>
 #include <string>
 
-// The private folder, inside the door's directory, into which received
-// members are extracted: the door's own ufo.tmp is never touched by them.
-inline constexpr const char* kTossWorkDir = "ZARKPOST.WRK";
+#include "exchanger/work_folder.h"
+
 inline constexpr const char* kBadFolder = "bad";
 inline constexpr uint64_t kMaxReceivedRecordsBytes = 64ull << 20;
 inline constexpr uint64_t kMaxReceivedSeenByBytes = 4096;
@@ -20,5 +20,6 @@ bool IsInboundArchiveName(const std::string& name);
 // anything there; gives the new path.
 std::string MoveToBadFolder(const std::string& inboundDir, const std::string& name);
 
+// Step 6 of the run: finishes the archive a killed run left, or takes the
+// oldest received one.
 void TossInbound();
-void ForwardInbound();

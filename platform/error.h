@@ -30,13 +30,18 @@ constexpr int kPathNotFound = 76;
 
 class DoorError : public std::runtime_error {
  public:
-  DoorError(int number, int line, const std::string& detail = "");
+  // `file` names the file concerned when `detail` says more than that
+  // (an errno's text); by default the detail is the file.
+  DoorError(int number, int line, const std::string& detail = "", const std::string& file = "");
   int number() const { return number_; }
   int line() const { return line_; }
+  // The file the error concerns, for the run log ("" when none).
+  const std::string& file() const { return file_; }
 
  private:
   int number_;
   int line_;
+  std::string file_;
 };
 
 // Throws DoorError(number, line).

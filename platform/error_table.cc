@@ -68,8 +68,11 @@ bool DirectoryMissing(const std::string& path) {
 
 }  // namespace
 
-DoorError::DoorError(int number, int line, const std::string& detail)
-    : std::runtime_error(Describe(number, line, detail)), number_(number), line_(line) {}
+DoorError::DoorError(int number, int line, const std::string& detail, const std::string& file)
+    : std::runtime_error(Describe(number, line, detail)),
+      number_(number),
+      line_(line),
+      file_(file.empty() ? detail : file) {}
 
 void RaiseError(int number, int line, const std::string& detail) {
   throw DoorError(number, line, detail);
@@ -79,7 +82,8 @@ void RaiseErrno(int os_errno, int line, const std::string& detail) {
   const int number = os_errno == ENOENT && DirectoryMissing(detail) ? err::kPathNotFound
                                                                     : ErrorFromErrno(os_errno);
   throw DoorError(number, line,
-                  detail.empty() ? std::strerror(os_errno) : detail + ": " + std::strerror(os_errno));
+                  detail.empty() ? std::strerror(os_errno) : detail + ": " + std::strerror(os_errno),
+                  detail);
 }
 
 const char* ErrorText(int number) {

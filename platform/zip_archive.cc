@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/clock.h"
 #include "platform/dos_name.h"
+#include "platform/parallel_deflate.h"
 
 namespace {
 
@@ -152,6 +153,85 @@ std::size_t ReadFull(int fd, char* out, std::size_t want, const std::string& wha
   return got;
 }
 
+// A libzip source that hands over data deflated already: the stat tells
+// libzip the method, both sizes and the CRC, so it copies the stream into the
+// archive as it is, and the container stays libzip's.
+struct RawDeflateSource {
+  int fd = -1;  // the raw deflate stream, read from offset 0
+  uint64_t offset = 0;
+  DeflateOutcome outcome;
+  time_t mtime = 0;
+  zip_error_t error;
+};
+
+zip_int64_t RawDeflateCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* raw = static_cast<RawDeflateSource*>(state);
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      raw->offset = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      for (;;) {
+        const ssize_t n = ::pread(raw->fd, data, static_cast<std::size_t>(len), static_cast<off_t>(raw->offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          zip_error_set(&raw->error, ZIP_ER_READ, errno);
+          return -1;
+        }
+        raw->offset += static_cast<uint64_t>(n);
+        return n;
+      }
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &raw->error);
+      if (st == nullptr) return -1;
+      zip_stat_init(st);
+      st->size = raw->outcome.in_size;
+      st->comp_size = raw->outcome.out_size;
+      st->crc = raw->outcome.crc;
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->encryption_method = ZIP_EM_NONE;
+      st->mtime = raw->mtime;
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                  ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&raw->error, data, len);
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&raw->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+[[noreturn]] void ThrowIo(const std::string& what, int sys) {
+  ZipErrorKind kind = sys == ENOENT ? ZipErrorKind::kNotFound : ZipErrorKind::kIo;
+  throw ZipError(kind, what + ": " + std::strerror(sys), sys);
+}
+
+// A file that is gone from the directory as soon as it is made: the deflated
+// stream waits here, beside the archive, until libzip has copied it.
+int AnonymousFileBeside(const std::string& archive_path) {
+  const auto slash = archive_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : archive_path.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string tmpl = dir + "/.deflate-XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) ThrowIo(dir, errno);
+  ::unlink(name.data());
+  return fd;
+}
+
 }  // namespace
 
 int ZipError::error_number() const {
@@ -198,11 +278,32 @@ void ZipAddOrReplace(const std::string& archive_path, const std::string& member_
   if (static_cast<uint64_t>(st.st_size) > kMaxPlainZipSize)
     throw ZipError(ZipErrorKind::kTooLarge, source_path + ": too large for a PKZIP 2 archive");
 
+  // Deflated on all cores first (level 6, as PKZIP and Info-ZIP do by
+  // default); libzip then only copies the stream. Whether the archive is new
+  // or the member replaced, the level is ours, never libzip's default.
+  RawDeflateSource deflated;
+  zip_error_init(&deflated.error);
+  struct ErrorFini {
+    zip_error_t* e;
+    ~ErrorFini() { zip_error_fini(e); }
+  } error_fini{&deflated.error};
+  deflated.mtime = st.st_mtime;
+  FdCloser stream{AnonymousFileBeside(archive_path)};
+  deflated.fd = stream.fd;
+  {
+    const int in = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) ThrowIo(source_path, errno);
+    FdCloser in_closer{in};
+    DeflateOptions options;
+    options.level = kDeflateLevel;
+    if (!ParallelDeflate(in, stream.fd, options, deflated.outcome)) ThrowIo(source_path, errno);
+  }
+  if (deflated.outcome.out_size > kMaxPlainZipSize)
+    throw ZipError(ZipErrorKind::kTooLarge, source_path + ": too large for a PKZIP 2 archive");
   ZipHandle za = OpenArchive(archive_path, ZIP_CREATE);
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source =
-      zip_source_file_create(source_path.c_str(), 0, static_cast<zip_int64_t>(st.st_size), &error);
+  zip_source_t* source = zip_source_function_create(RawDeflateCallback, &deflated, &error);
   if (source == nullptr) {
     ZipError e = FromZipError(&error, source_path);
     zip_error_fini(&error);
@@ -226,8 +327,8 @@ void ZipAddOrReplace(const std::string& archive_path, const std::string& member_
     }
   }
   auto i = static_cast<zip_uint64_t>(index);
-  // Normal compression, as PKZIP and Info-ZIP use by default; libzip's own
-  // default is the slowest level.
+  // Deflate, so that libzip takes the stream as it is (an old member that
+  // was stored would otherwise make it decompress and store ours).
   CheckZip(za.get(), zip_set_file_compression(za.get(), i, ZIP_CM_DEFLATE, kDeflateLevel), archive_path);
   DateTime now = Now();
   CheckZip(za.get(), zip_file_set_dostime(za.get(), i, DosTime(now), DosDate(now), 0), archive_path);

@@ -126,6 +126,28 @@ TEST_F(ZipArchiveTest, ReplacesAMemberOfTheSameName) {
   EXPECT_FALSE(ZipMemberMatchesFile(Path("DATA.ZIP"), "UFO.$$$", Path("a")));
 }
 
+// The general purpose flags' bits 1-2 are the deflate level mark: 0 is
+// normal (level 6, "Defl:N"), 1 the slowest ("Defl:X"). A member replaced in
+// an existing archive keeps the normal level, in the local and central header.
+TEST_F(ZipArchiveTest, TheLevelHoldsWhenAMemberIsReplaced) {
+  std::string listing;
+  for (int i = 0; i < 40000; ++i) listing += "line " + std::to_string(i * 7919 % 10007) + " of the listing\r\n";
+  Write("UFO.$$$", listing);
+  for (int round = 0; round < 3; ++round) {
+    ZipAddOrReplace(Path("DATA.ZIP"), "UFO.$$$", Path("UFO.$$$"));
+    const std::string bytes = Read(Path("DATA.ZIP"));
+    const std::size_t central = bytes.find(std::string("PK\1\2"));
+    ASSERT_NE(central, std::string::npos);
+    EXPECT_EQ(Le16(bytes, 6) & 6, 0) << "local header, round " << round;
+    EXPECT_EQ(Le16(bytes, central + 8) & 6, 0) << "central header, round " << round;
+    EXPECT_EQ(Le16(bytes, central + 10), 8) << "deflate";
+    EXPECT_TRUE(ZipMemberMatchesFile(Path("DATA.ZIP"), "UFO.$$$", Path("UFO.$$$")));
+    if (RunProgram({"unzip", "-v"}) == 0) {
+      EXPECT_EQ(RunProgram({"unzip", "-tqq", Path("DATA.ZIP")}), 0);
+    }
+  }
+}
+
 TEST_F(ZipArchiveTest, EmptySourceBecomesAnEmptyMember) {
   Write("ufo.tmp", "");
   ZipAddOrReplace(Path("X.UFO"), "UFO.TMP", Path("ufo.tmp"));

@@ -14,6 +14,7 @@
 #include "platform/dos_name.h"
 #include "records/record_file.h"
 #include "records/record_io.h"
+#include "records/record_scratch.h"
 #include "records/records_lock.h"
 #include "records/sighting_record.h"
 
@@ -24,7 +25,7 @@ namespace {
 class TemporaryCopy {
  public:
   explicit TemporaryCopy(const std::string& dir) {
-    std::string tmpl = (dir == "." ? std::string() : dir + "/") + "UFODEL-XXXXXX";
+    std::string tmpl = (dir == "." ? std::string() : dir + "/") + kDeleteCopyPrefix + "XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     fd_ = mkostemp(buf.data(), O_CLOEXEC);
@@ -94,6 +95,9 @@ int32_t DeleteRecord(const std::string& path, int32_t d) {
   // the file it points to, beside that file.
   const std::string target = RealFile(resolved);
   const std::string target_dir = RecordsDirOf(target);
+  // Copies of deletes that were killed half way: nobody else makes one while
+  // we hold the lock.
+  RemoveRecordScratch(target_dir);
   TemporaryCopy copy(target_dir);
   std::vector<char> in(static_cast<std::size_t>(kRecordsPerBlock) * kRecordSize);
   std::vector<char> out(in.size());

@@ -2,11 +2,16 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/error.h"
 #include "platform/dos_name.h"
+#include "platform/durable_file.h"
+#include "records/pending_write.h"
 #include "records/record_io.h"
 #include "records/records_lock.h"
 
@@ -31,6 +36,11 @@ void AppendLocked(const std::string& resolved, const SightingRecord& record) {
   RecordFd fd(OpenRecordFile(resolved, true));
   const int32_t count = RecordsInLength(RecordFileLength(fd.get(), resolved));
   WriteRecordAt(fd.get(), resolved, static_cast<int64_t>(count) * static_cast<int64_t>(kRecordSize), record);
+}
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 void RequireRecordNumber(int32_t k, const std::string& resolved) {
@@ -97,6 +107,68 @@ void ForEachRecord(const std::string& path,
 
 void SaveNewSighting(const SightingRecord& record, const std::string& dir) {
   RecordsLock lock(dir);
-  AppendLocked(ResolveDosName("UFO.DAT", dir), record);
-  AppendLocked(ResolveDosName("ufo.tmp", dir), record);
+  const std::string dat = ResolveDosName("UFO.DAT", dir);
+  const std::string tmp = ResolveDosName("ufo.tmp", dir);
+  RecordFd datFd(OpenRecordFile(dat, true));
+  RecordFd tmpFd(OpenRecordFile(tmp, true));
+  const int64_t datLength = RecordFileLength(datFd.get(), dat);
+  const int64_t tmpLength = RecordFileLength(tmpFd.get(), tmp);
+  const int64_t datAt = static_cast<int64_t>(RecordsInLength(datLength)) * kRecordSize;
+  const int64_t tmpAt = static_cast<int64_t>(RecordsInLength(tmpLength)) * kRecordSize;
+  const std::string bytes(record.bytes.data(), kRecordSize);
+  // In both files or in neither: a writer killed between the two appends
+  // leaves the note, and the next holder of the lock finishes both.
+  NotePendingWrites(dir, {{BaseName(dat), datAt, true, bytes}, {BaseName(tmp), tmpAt, true, bytes}});
+  int failure = WriteAt(datFd.get(), bytes.data(), kRecordSize, datAt);
+  const std::string* failed = &dat;
+  if (failure == 0) {
+    failure = WriteAt(tmpFd.get(), bytes.data(), kRecordSize, tmpAt);
+    failed = &tmp;
+  }
+  if (failure == 0 && ::fsync(datFd.get()) != 0) failure = errno, failed = &dat;
+  if (failure == 0 && ::fsync(tmpFd.get()) != 0) failure = errno, failed = &tmp;
+  if (failure != 0) {
+    // A full disk: undo both, so that the sighting is in neither.
+    if (::ftruncate(datFd.get(), static_cast<off_t>(datLength)) != 0 ||
+        ::ftruncate(tmpFd.get(), static_cast<off_t>(tmpLength)) != 0) {
+      // The note stays and finishes the save instead: both, then.
+      RaiseErrno(failure, 0, *failed);
+    }
+    ClearPendingWrites(dir);
+    RaiseErrno(failure, 0, *failed);
+  }
+  ClearPendingWrites(dir);
+}
+
+int64_t AppendRecordBlock(const std::string& path, const char* records, int32_t count,
+                          const std::function<void(int64_t offset)>& beforeWriting) {
+  const std::string dir = RecordsDirOf(ResolveDosName(path));
+  std::unique_ptr<RecordFd> fd;
+  std::string resolved;
+  int64_t at = 0;
+  {
+    RecordsLock lock(dir);
+    resolved = ResolveDosName(path);
+    fd = std::make_unique<RecordFd>(OpenRecordFile(resolved, true));
+    const int64_t length = RecordFileLength(fd->get(), resolved);
+    at = static_cast<int64_t>(RecordsInLength(length)) * kRecordSize;
+    NotePendingWrites(dir, {{BaseName(resolved), at, false, ""}});
+    beforeWriting(at);
+    const std::size_t bytes = static_cast<std::size_t>(count) * kRecordSize;
+    if (const int failure = WriteAt(fd->get(), records, bytes, at)) {
+      if (::ftruncate(fd->get(), static_cast<off_t>(length)) == 0) ClearPendingWrites(dir);
+      RaiseErrno(failure, 0, resolved);
+    }
+  }
+  // On disk before the caller records the block as done; doors need not wait for it.
+  SyncDescriptor(fd->get(), resolved);
+  return at;
+}
+
+std::string ReadRecordBytes(const std::string& path, int64_t offset, std::size_t size) {
+  const std::string resolved = ResolveDosName(path);
+  RecordFd fd(OpenRecordFile(resolved, false));
+  std::string bytes(size, '\0');
+  bytes.resize(ReadAt(fd.get(), bytes.data(), size, offset, resolved));
+  return bytes;
 }

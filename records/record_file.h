@@ -33,8 +33,21 @@ void ForEachRecord(const std::string& path,
                    const std::function<bool(int32_t number, const SightingRecord&)>& visit);
 
 // Saving a new sighting: appended to UFO.DAT, then to ufo.tmp, each counted on
-// its own, in `dir` (the working directory by default), under one lock.
+// its own, in `dir` (the working directory by default), under one lock. The
+// sighting ends up in both files or, when this throws, in neither; once it
+// returns, both are on disk. A writer killed half way is finished by the next
+// holder of the lock (pending_write.h).
 void SaveNewSighting(const SightingRecord& record, const std::string& dir = ".");
+
+// Appends `count` whole records in one write under the lock, at offset
+// RecordCount * 207, which `beforeWriting` learns first (to note it where it
+// survives a kill). A torn write loses only its partial last record (the next
+// lock holder cuts it). On disk when it returns; gives the offset.
+int64_t AppendRecordBlock(const std::string& path, const char* records, int32_t count,
+                          const std::function<void(int64_t offset)>& beforeWriting);
+
+// Up to `size` bytes of the file at `offset` (fewer at its end).
+std::string ReadRecordBytes(const std::string& path, int64_t offset, std::size_t size);
 
 // How many records one block of the full pass (and of a delete's copy) holds.
 inline constexpr int32_t kRecordsPerBlock = 316;  // just under 64 KiB

@@ -14,6 +14,7 @@
 
 #include "platform/error.h"
 #include "platform/dos_name.h"
+#include "records/pending_write.h"
 
 namespace {
 
@@ -113,6 +114,15 @@ RecordsLock::RecordsLock(const std::string& dir) : owner_(getpid()) {
       ++it->second.depth;
     } else {
       Held()[key_] = HeldLock{OpenLockFile(key_), 1};
+      try {
+        // Whatever a killed writer left half done is settled before anyone
+        // builds on it.
+        SettlePendingWrites(key_);
+      } catch (...) {
+        close(Held()[key_].fd);
+        Held().erase(key_);
+        throw;
+      }
     }
   } catch (...) {
     Gate().Leave();

@@ -18,8 +18,9 @@ inline constexpr const char* kRecordsLockName = "UFO.LCK";
 
 class RecordsLock {
  public:
-  // Blocks until the lock of the record files in `dir` is held. Throws
-  // DoorError when the lock file cannot be opened.
+  // Blocks until the lock of the record files in `dir` is held, then settles
+  // the writes a killed writer left pending (pending_write.h). Throws
+  // DoorError when the lock file cannot be opened or the settling fails.
   explicit RecordsLock(const std::string& dir = ".");
   ~RecordsLock();
   RecordsLock(const RecordsLock&) = delete;

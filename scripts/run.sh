@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and starts the door on the sample BBS directory.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$top/scripts/deps.sh"
-cmake -S "$top" -B "$top/build" >/dev/null
+bash "$top/scripts/deps.sh" run
+# Running needs no test dependencies: the programs build without them.
+cmake -S "$top" -B "$top/build" -DZARK_TESTS=OFF >/dev/null
 cmake --build "$top/build" -j"$(nproc)" --target zarkane zarkpost >/dev/null
 work="$top/build/sample-bbs"
 # The sample stays pristine in the repository; the door works on a copy,

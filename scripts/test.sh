@@ -3,8 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-# The optimised build the run command uses must compile without warnings too.
-cmake -S . -B build -DZARK_WERROR=ON >/dev/null
+# Every include points down the house: a wrong one fails here, before the build.
+python3 scripts/check_layers.py
+# The optimised build the run command uses must compile without warnings too,
+# and without the test dependencies.
+cmake -S . -B build -DZARK_WERROR=ON -DZARK_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target zarkane zarkpost
 cmake -S . -B build-test -DZARK_SANITIZE=ON -DZARK_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-test -j"$(nproc)"

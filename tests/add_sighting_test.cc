@@ -2,6 +2,7 @@
 // only the single letter A drops it, and a saved one becomes the next record
 // of UFO.DAT and of UFO.TMP, each counted on its own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -15,18 +16,20 @@ struct Answer {
   std::string keys;    // what the caller types
 };
 
-// A full-width answer completes by itself, so the Hynek answer has no Enter.
+// Terminals send DEL for Backspace; a full-width answer still waits for its
+// Enter (the sixth key of the Hynek answer rings the bell and is dropped);
+// "*" is a character like any other.
 const std::vector<Answer> kAnswers = {
-    {" Enter Shape of UFO ", "cigar\r"},
+    {" Enter Shape of UFO ", "cigx\x7f" "ar\r"},
     {" Date UFO Sighted ", "1/5/93\r"},
     {" Enter City or County of Sighting- ", "lake charles\r"},
     {" State or Area of Sighting- For Example ", "la\r"},
     {" Enter Time of Sighting- For Example ", "11:20pm\r"},
-    {" Enter Hynek Classification- ", "ce3xy"},
+    {" Enter Hynek Classification- ", "ce3xyz\r"},
     {" Number of Witnesses- Max 15 Letters : ", "three\r"},
     {" Sound- ", "low hum\r"},
     {" Duration of Sighting in Seconds, Minutes or Hours- Max 15 Letters :", "5 minutes\r"},
-    {" Comments: Maximum ", "it hovered @over@ the bayou\r"},
+    {" Comments: Maximum ", "(*please do not post*) it hovered @over@ the bayou\r"},
 };
 
 SightingRecord Expected() {
@@ -40,7 +43,7 @@ SightingRecord Expected() {
   r.Set(Field::Witnesses, "THREE");
   r.Set(Field::Sound, "LOW HUM");
   r.Set(Field::Duration, "5 MINUTES");
-  r.Set(Field::Comments, "IT HOVERED @OVER@ THE BAYOU");
+  r.Set(Field::Comments, "(*PLEASE DO NOT POST*) IT HOVERED @OVER@ THE BAYOU");
   return r;
 }
 
@@ -52,7 +55,15 @@ bool AnswerAll(FeatureCall& door) {
       return false;
     }
     door.TakeReceived();
+    const std::size_t typed_at = door.Screen().Received().size();
     door.Type(a.keys);
+    // The key past the width rings the bell and nothing else does.
+    const bool past_width = a.keys == "ce3xyz\r";
+    if (past_width) {
+      EXPECT_TRUE(door.WaitRaw("\a")) << a.prompt;
+    }
+    EXPECT_EQ(door.Screen().Received().find('\a', typed_at) != std::string::npos, past_width)
+        << a.prompt;
   }
   return door.WaitRaw("ave or ");
 }
@@ -68,9 +79,11 @@ void AddsAndSaves(bool ansi) {
 
   ASSERT_TRUE(door.Choose("a", "You will now be able to add YOUR UFO Sighting"));
   ASSERT_TRUE(AnswerAll(door));
-  // The review shows the record framed before the question.
-  EXPECT_TRUE(door.Screen().Contains("UFO DATA")) << door.Screen().Text();
-  EXPECT_TRUE(door.Screen().Contains("CIGAR")) << door.Screen().Text();
+  // The review shows the record before the question: framed for an ANSI
+  // caller, one field per line for a plain one.
+  EXPECT_EQ(door.Screen().Contains("UFO DATA"), ansi) << door.Screen().Text();
+  EXPECT_TRUE(door.Screen().Contains("UFO Shape : CIGAR")) << door.Screen().Text();
+  EXPECT_TRUE(door.Screen().Contains("Hynek Classification : CE3XY")) << door.Screen().Text();
   door.Type("abort\r");  // only the single letter A drops the sighting
   ASSERT_TRUE(door.WaitRaw(" Saving..........."));
   ASSERT_TRUE(door.AtMenu());
@@ -113,4 +126,19 @@ TEST(AddSightingTest, FirstSightingStartsBothFiles) {
   ASSERT_TRUE(door.AtMenu());
   EXPECT_EQ(door.DoorFile("UFO.DAT").size(), 207u);
   EXPECT_EQ(door.DoorFile("UFO.TMP").size(), 207u);
+}
+
+TEST(AddSightingTest, AFailedSaveIsToldAndSavesInNeitherFile) {
+  FeatureCall door(NumberedRecords(5));
+  ASSERT_TRUE(door.Start()) << door.Screen().Text();
+  // Something that cannot take the record where ufo.tmp should be.
+  ASSERT_EQ(mkdir((door.Directory().Path() + "/UFO.TMP").c_str(), 0755), 0);
+  ASSERT_TRUE(door.Choose("A", "You will now be able to add YOUR UFO Sighting"));
+  ASSERT_TRUE(AnswerAll(door));
+  door.Type("\r");
+  ASSERT_TRUE(door.Wait("Your sighting could NOT be saved")) << door.Screen().Text();
+  door.Type("\r");
+  ASSERT_TRUE(door.AtMenu());
+  EXPECT_EQ(door.DoorFile("UFO.DAT").size(), 5u * 207);
+  EXPECT_TRUE(door.Quit());
 }

@@ -55,6 +55,11 @@ std::vector<int> Range(int first, int last) {
   return v;
 }
 
+std::vector<int> AllBut(std::vector<int> v, int n) {
+  v.erase(std::remove(v.begin(), v.end(), n), v.end());
+  return v;
+}
+
 std::string Lines(const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& l : lines) out += l + "\n";
@@ -120,6 +125,17 @@ TEST_F(EditorTest, AddCountsAppendsAndKeepsTheCaseTyped) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"UFO.DAT", "UFO.LCK"}));
   EXPECT_EQ(Typed().Get(Field::Shape), "saucer" + std::string(19, ' '));
   EXPECT_EQ(Typed().Get(Field::Comments), std::string(77, 'c'));
+}
+
+TEST_F(EditorTest, ControlBytesNeverReachARecord) {
+  Database({});
+  std::vector<std::string> typed = kTypedFields;
+  typed[0] = "saucx\x7f" "er";      // DEL takes back a character, as Backspace does
+  typed[2] = "Ros\x01well\x1b";     // other control bytes are dropped
+  typed[4] = "\b\b11:30pm";         // nothing to take back at the start
+  const auto run = Run(With(With({"1"}, typed), {"n", "5"}));
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(DatabaseNow(), Bytes(Typed()));
 }
 
 TEST_F(EditorTest, AnswersToEnterAnother) {
@@ -201,6 +217,7 @@ TEST_F(EditorTest, DeleteTakesTheRoundedLeadingNumber) {
       {"3.5", Range(1, 4), {1, 2, 3}, " 4 "},
       {"1st", Range(1, 2), {2}, " 1 "},
       {"32767", Range(1, 2), Range(1, 2), " 32767 "},
+      {"40000", Range(1, 40001), AllBut(Range(1, 40001), 40000), " 40000 "},
   };
   for (const auto& c : cases) {
     Database(c.before);
@@ -213,13 +230,14 @@ TEST_F(EditorTest, DeleteTakesTheRoundedLeadingNumber) {
   }
 }
 
-TEST_F(EditorTest, DeleteRefusesNumbersBeyondSixteenBits) {
-  for (const char* answer : {"32768", "-32769", "1e6", "32767.5", "1e999"}) {
+TEST_F(EditorTest, DeleteRefusesNumbersBeyondThirtyTwoBits) {
+  for (const char* answer : {"2147483648", "-2147483649", "1e10", "2147483647.5", "1e999"}) {
     Database(Range(1, 3));
     const auto run = Run({"4", answer, "5"});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, kMenu + "Number of Record to Delete: " + kMenu.substr(0, kMenu.size() - 2) +
-                           "Record number " + answer + " is outside -32768 to 32767; nothing was deleted.\n? ");
+                           "Record number " + answer +
+                           " is outside -2147483648 to 2147483647; nothing was deleted.\n? ");
     EXPECT_EQ(DatabaseNow(), RecordsOf(Range(1, 3))) << answer;
   }
 }

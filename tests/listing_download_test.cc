@@ -148,3 +148,25 @@ TEST(ListingDownloadTest, AMissingProtocolProgramIsCarriedOnFrom) {
   EXPECT_NE(door.Call().Sysop().Received().find("ZDOWN.BAT is missing"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(Archive(door)));
 }
+
+// The progress line of a large listing comes at a bounded rate, in its place
+// and form, and ends on the last record's number.
+TEST(ListingDownloadTest, ALargeListingSendsLittleProgressText) {
+  FeatureCall door(NumberedRecords(100000));
+  ASSERT_TRUE(door.Start()) << door.Screen().Text();
+  ASSERT_TRUE(door.Choose("F", " Download the Database : "));
+  door.Type("y");
+  ASSERT_TRUE(door.WaitRaw(" Please wait... Formatting Database Listing To File: "));
+  const size_t start = door.Screen().Received().size();
+  ASSERT_TRUE(door.WaitRaw(" List Formatting Complete.", 180000));
+  const std::string& received = door.Screen().Received();
+  const std::string progress =
+      received.substr(start, received.find(" List Formatting Complete.", start) - start);
+  EXPECT_LT(progress.size(), 100000u);
+  EXPECT_NE(progress.find("\x1b[15;1f"), std::string::npos);
+  // The last number shown, where the numbers go.
+  const size_t last = progress.rfind("\x1b[15;23f");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_NE(progress.find(" 100000", last), std::string::npos);
+  EXPECT_EQ(progress.find(" 100000", last), progress.rfind(" 100000"));
+}

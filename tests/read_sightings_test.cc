@@ -65,7 +65,7 @@ TEST(ReadSightingsTest, BackwardsForwardsAndIndividual) {
   ASSERT_TRUE(door.Wait("CITY 3 ")) << door.Screen().Text();
   door.Type("\r");
 
-  // 0, letters, 58 and a number beyond 16 bits name no record.
+  // 0, letters, 58 and a number far beyond the database name no record.
   for (const char* answer : {"0\r", "abc\r", "58\r", "65539\r"}) {
     ASSERT_TRUE(StartReading(door, "3")) << answer;
     door.TakeReceived();
@@ -111,4 +111,69 @@ TEST(ReadSightingsTest, ControlBytesOfARecordNeverReachTheCaller) {
   EXPECT_TRUE(door.Screen().Contains("DISC [2J ]0;owned")) << door.Screen().Text();
   // Markup still applies: the @ pair is taken out.
   EXPECT_TRUE(door.Screen().Contains("LIT  [31mRED")) << door.Screen().Text();
+}
+
+TEST(ReadSightingsTest, EveryRecordOfALargeDatabaseCanBeRead) {
+  FeatureCall door(NumberedRecords(98725));
+  ASSERT_TRUE(door.Start()) << door.Screen().Text();
+  ASSERT_TRUE(door.Choose("b", " Read / Scan UFO Sightings..."));
+  // The last record, by number.
+  ASSERT_TRUE(StartReading(door, "3"));
+  EXPECT_TRUE(door.Wait("UFO Sightings range from 1 to  98725")) << door.Screen().Text();
+  door.TakeReceived();
+  door.Type("98725\r");
+  ASSERT_TRUE(door.Wait("CITY 98725 ")) << door.Screen().Text();
+  EXPECT_TRUE(door.Screen().Contains("SHAPE 98725")) << door.Screen().Text();
+  door.Type("\r");
+  // Forwards across 32767.
+  ASSERT_TRUE(StartReading(door, "2"));
+  door.TakeReceived();
+  door.Type("32767\r");
+  ASSERT_TRUE(Shows(door, 32767)) << door.Screen().Text();
+  door.TakeReceived();
+  door.Type("y");
+  ASSERT_TRUE(Shows(door, 32768)) << door.Screen().Text();
+  EXPECT_TRUE(door.Wait("Record #  32768 MORE")) << door.Screen().Text();
+  door.Type("n");
+  ASSERT_TRUE(door.WaitRaw("End Of UFO Sightings"));
+  door.Type("\r");
+  // One past the last: the refusal stays long enough to be read.
+  ASSERT_TRUE(StartReading(door, "3"));
+  door.TakeReceived();
+  door.Type("98726\r");
+  ASSERT_TRUE(door.Wait("NO SUCH RECORD"));
+  door.Call().Pump(1500);
+  EXPECT_TRUE(door.Screen().Contains("NO SUCH RECORD")) << door.Screen().Text();
+  ASSERT_TRUE(door.WaitRaw(" Selection >"));
+  door.Type("4");
+  EXPECT_TRUE(door.AtMenu());
+}
+
+TEST(ReadSightingsTest, APlainCallerSeesTheRecordOneFieldPerLine) {
+  FeatureCall door(NumberedRecords(3), false);
+  ASSERT_TRUE(door.Start()) << door.Screen().Text();
+  ASSERT_TRUE(door.Choose("b", " Read / Scan UFO Sightings..."));
+  ASSERT_TRUE(StartReading(door, "2"));
+  door.TakeReceived();
+  door.Type("2\r");
+  ASSERT_TRUE(door.Wait("MORE : [Y/N] :")) << door.Screen().Text();
+  const VirtualTerminal& screen = door.Screen();
+  int first = 0;
+  for (int r = 1; r <= screen.Rows(); ++r)
+    if (screen.Row(r) == "UFO Shape : SHAPE 2") first = r;
+  ASSERT_NE(first, 0) << screen.Text();
+  const std::vector<std::string> expected = {
+      "UFO Shape : SHAPE 2",   "Date Sighted : DATE 2", "City/County : CITY 2",
+      "State : ST2",           "Time : TIME 2",         "Hynek Classification : H2",
+      "Witnesses : W2",        "Sound : SOUND 2",       "Duration : DURATION 2",
+      "Comments :",            "COMMENT 2",             " Record #  2 MORE : [Y/N] :"};
+  ASSERT_LE(first + static_cast<int>(expected.size()) - 1, screen.Rows()) << screen.Text();
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(screen.Row(first + static_cast<int>(i)), expected[i]) << screen.Text();
+  // No box: not one of its frame characters.
+  const std::string sent = door.TakeReceived();
+  for (char frame : {'\xda', '\xbf', '\xc0', '\xd9', '\xb3', '\xc4'})
+    EXPECT_EQ(sent.find(frame), std::string::npos) << static_cast<int>(static_cast<unsigned char>(frame));
+  door.Type("n");
+  ASSERT_TRUE(door.WaitRaw("End Of UFO Sightings"));
 }

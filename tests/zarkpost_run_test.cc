@@ -199,9 +199,15 @@ TEST_F(ZarkpostRunTest, HostileAndBrokenArchivesAreMovedAside) {
     before.insert("door/inbound/bad/" + name);
     before.insert("door/ZARKPOST.WRK");
     before.insert("door/UFO.LCK");
+    before.insert("door/ZARK.LOG");
+    before.insert("door/ZARKPOST.LCK");
     std::set<std::string> after = Tree(dir_.path());
     after.insert("door/ZARKPOST.WRK");
     after.insert("door/UFO.LCK");
+    after.insert("door/ZARKPOST.LCK");
+    // Each failed run added its line to the log.
+    const std::string log = ReadWholeFile(File("ZARK.LOG"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), n) << log;
     EXPECT_EQ(after, before);
     EXPECT_TRUE(fs::is_empty(File("ZARKPOST.WRK")));
     EXPECT_TRUE(fs::is_empty(self_.Netmail()));

@@ -1,6 +1,7 @@
 #pragma once
 // Test support for the drop-file tests: a scratch directory, fixtures
-// written from line lists, and the state every test starts from.
+// written from line lists, and the state every test starts from. Nothing of
+// the kit: the drop files stand below it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,9 +12,8 @@
 #include <vector>
 
 #include "dropfiles/caller_record.h"
-#include "kit/output/program_exit.h"
-#include "kit/screen/local_screen.h"
-#include "kit/state/call_state.h"
+#include "dropfiles/read_drop_file.h"
+#include "dropfiles/write_drop_file.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 
@@ -37,36 +37,46 @@ inline std::string Joined(const std::vector<std::string>& lines, const char* end
   return s;
 }
 
-// The characters of one local-screen row, trailing blanks removed.
-inline std::string ScreenRow(int row) {
-  std::string text;
-  for (int c = 1; c <= kScreenColumns; ++c) text += static_cast<char>(Screen().GetCell(row, c).ch);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 // 15 March 1995, 21:04:33.
 inline DateTime TestNow() { return DateTime{1995, 3, 15, 21, 4, 33}; }
 
-// Fresh caller and call state, a fake clock, a scratch directory and a
-// program end that throws.
+// The path of the last read that succeeded: start-up keeps it for the
+// write-back, and so do the tests.
+inline std::string& LastDropPath() {
+  static std::string path;
+  return path;
+}
+
+// Reads as start-up does, keeping the path for WriteBack.
+inline DropReadOutcome ReadDrop(const std::string& path) {
+  DropReadOutcome outcome = ReadDropFile(path);
+  if (outcome) LastDropPath() = outcome.drop_file_path;
+  return outcome;
+}
+
+inline bool WriteBack() { return WriteDropFile(LastDropPath()); }
+
+// A read that failed, as the error the trap would get (number 0 when read).
+inline DoorError ReadError(const std::string& path) {
+  DropReadOutcome outcome = ReadDrop(path);
+  return DoorError(outcome.error_number, outcome.location, outcome.file);
+}
+
+// A fresh caller record, a fake clock and a scratch directory.
 class DropFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetCallerRecord();
-    ResetCallState();
-    Screen().Reset();
+    LastDropPath().clear();
     SetFakeClock(TestNow());
-    SetEndProgramThrows(true);
     unsetenv("PCBDAT");
     char tmpl[] = "/tmp/zark-drop-XXXXXX";
     dir_ = mkdtemp(tmpl);
   }
   void TearDown() override {
     std::filesystem::remove_all(dir_);
-    SetEndProgramThrows(false);
     ClearFakeClock();
     ResetCallerRecord();
-    ResetCallState();
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   void WriteLines(const std::string& name, const std::vector<std::string>& lines,

@@ -10,15 +10,17 @@
 #include "kit/line/remote.h"
 #include "kit/output/kit_clock.h"
 #include "kit/output/program_exit.h"
+#include "kit/output/report_error.h"
 #include "kit/output/status_line.h"
 #include "kit/screen/attribute.h"
 #include "kit/screen/big_text.h"
 #include "kit/screen/local_screen.h"
 #include "kit/state/call_state.h"
-#include "kit/state/command_line.h"
+#include "kit/state/call_arguments.h"
 #include "kit/state/door_config.h"
 #include "kit/state/kit_state.h"
 #include "platform/clock.h"
+#include "platform/error.h"
 
 namespace {
 
@@ -37,6 +39,22 @@ void LocalLine(int row, int column, const std::string& text) {
 void ErrorBanner() {
   Screen().ClearAll(0x07);
   BigText("ERROR!", "#", 8, 20, MakeAttribute(31, 4));
+}
+
+// The drop file's notice on the sysop's screen (the caller's line is not
+// open yet): the screen cleared, a beep, the text in light red at row 19,
+// column 20, then 4 seconds for the sysop to read it.
+void DropFileNotice(const char* text) {
+  LocalScreen& screen = Screen();
+  screen.ClearAll(0x07);
+  screen.Write("\a");
+  screen.SetCursor(19, 20);
+  uint8_t before = screen.TextAttribute();
+  screen.SetTextAttribute(0x0C);
+  screen.Write(text);
+  screen.SetTextAttribute(before);
+  screen.Present();
+  WaitSeconds(4);
 }
 
 }  // namespace
@@ -62,6 +80,7 @@ void SetUpLocalCall() {
 }
 
 void NoConfigurationFile() {
+  LogDoorFailure(err::kFileNotFound, "no configuration file on the command line");
   ErrorBanner();
   LocalLine(20, 20, "No Configuration file has been specified!");
   Screen().Present();
@@ -70,6 +89,7 @@ void NoConfigurationFile() {
 }
 
 void UnknownDropFile() {
+  LogDoorFailure(err::kBadFileName, Call.DropFilePath);
   Screen().NewLine();
   LocalLine(0, 0, "Configuration error!  You must specify the path to one of the following:");
   LocalLine(0, 0, "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
@@ -80,12 +100,47 @@ void UnknownDropFile() {
   EndProgram(kStartUpFailed);
 }
 
+namespace {
+
+// After a DOOR32.SYS: the caller's line it names.
 void TakeDoor32Line() {
   if (Caller.DropFileType != kDoor32SysType) return;
   // Every form is an inherited line: type 2 with a handle is that socket;
   // type 0 or 1, or no handle, is standard input and output as with /FD.
   Call.FossilMode = 1;
   if (Caller.CommType == 2 && Caller.CommHandle >= 0) Call.LineSocket = Caller.CommHandle;
+}
+
+}  // namespace
+
+void ActOnDropFile(const DropReadOutcome& outcome) {
+  const char* notice = DropReadNotice(outcome.result);
+  switch (outcome.result) {
+    case DropReadResult::kRead:
+      Call.DropFilePath = outcome.drop_file_path;
+      if (!outcome.sysop_first_name.empty()) {
+        Call.SysopFirstName = outcome.sysop_first_name;
+        Call.SysopLastName = outcome.sysop_last_name;
+        Call.SysopName = Call.SysopFirstName + " " + Call.SysopLastName;
+      }
+      TakeDoor32Line();
+      return;
+    case DropReadResult::kUnknownName:
+      UnknownDropFile();
+    case DropReadResult::kNotFound:
+    case DropReadResult::kCorrupt:
+      if (*notice) DropFileNotice(notice);
+      // The error trap reports it: banner, HXWERK.ERR and the run log.
+      RaiseError(outcome.error_number, outcome.location, outcome.file);
+    case DropReadResult::kNoConnectSpeed:
+      // No call to serve: the BBS gets its node back without a word.
+      EndProgram(0);
+    case DropReadResult::kCompanionTooShort:
+      LogDoorFailure(outcome.error_number, outcome.file);
+      DropFileNotice(notice);
+      EndProgram(kStartUpFailed);
+  }
+  EndProgram(kStartUpFailed);
 }
 
 void StartUp(const std::string& commandLine) {
@@ -97,22 +152,26 @@ void StartUp(const std::string& commandLine) {
   Output.CurrentColumn = 1;
   Caller.LocalDisplay = -1;
 
-  ReadCommandLine(commandLine);
+  ReadCallArguments(commandLine);
   if (LocalCommandLine()) {
     SetUpLocalCall();
   } else {
     if (Trimmed(Call.ConfigPath).empty()) NoConfigurationFile();
     ReadDoorConfiguration();
-    if (DropFileTypeFor(Call.DropFilePath) == 0) UnknownDropFile();
-    ReadDropFile(Call.DropFilePath);
-    TakeDoor32Line();
+    ActOnDropFile(ReadDropFile(Call.DropFilePath));
   }
 
   if (Caller.FirstName.empty()) {
     size_t blank = Caller.UserName.find(' ');
     Caller.FirstName = blank == std::string::npos ? Caller.UserName : Caller.UserName.substr(0, blank);
   }
-  Caller.LocalMode = Caller.ConnectSpeed == "LOCAL" ? 1 : 0;
+  // With /FD the caller's line is standard input and output whatever port
+  // the drop file names: a BBS writes COM0:, COM0:STDIO or 0 for a caller
+  // on that line, and only the word LOCAL makes it the sysop's call.
+  const bool on_standard_line = Call.FossilMode && Caller.PortRuleLocal && !LocalCommandLine();
+  if (on_standard_line && !Caller.SpeedBeforePortRule.empty() && Caller.SpeedBeforePortRule != "LOCAL")
+    Caller.ConnectSpeed = Caller.SpeedBeforePortRule;
+  Caller.LocalMode = Caller.ConnectSpeed == "LOCAL" && !on_standard_line ? 1 : 0;
   ApplyCharsetChoice();
 
   DrawStatusLine();
@@ -123,7 +182,11 @@ void StartUp(const std::string& commandLine) {
   InstallCarrierSignals();
   if (Caller.LocalMode != 1) {
     int answer = OpenCallersPort();
-    if (Call.FossilMode && answer != kFossilSignature) FossilNotInitialized();
+    if (Call.FossilMode && answer != kFossilSignature) {
+      LogDoorFailure(err::kDeviceUnavailable,
+                   "the caller's line on standard input and output");
+      FossilNotInitialized();
+    }
   }
   ArmCarrierWatch();
 }

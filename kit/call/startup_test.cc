@@ -6,7 +6,7 @@
 
 #include "dropfiles/caller_record.h"
 #include "dropfiles/read_drop_file.h"
-#include "kit/state/command_line.h"
+#include "kit/state/call_arguments.h"
 #include "kit/state/door_config.h"
 #include "kit/line/remote.h"
 #include "kit/output/program_exit.h"
@@ -134,10 +134,11 @@ TEST_F(Door32StartUpTest, EveryFormIsAnInheritedLine) {
     ResetCallState();
     ResetCallerRecord();
     Door32(c.type, c.handle);
-    ReadCommandLine("DOOR.CFG");
+    ReadCallArguments("DOOR.CFG");
     ReadDoorConfiguration();
-    ASSERT_TRUE(ReadDropFile(Call.DropFilePath));
-    TakeDoor32Line();
+    DropReadOutcome outcome = ReadDropFile(Call.DropFilePath);
+    ASSERT_TRUE(outcome);
+    ActOnDropFile(outcome);
     EXPECT_EQ(Call.FossilMode, 1) << c.type << "/" << c.handle;
     EXPECT_EQ(Call.LineSocket, c.socket) << c.type << "/" << c.handle;
   }

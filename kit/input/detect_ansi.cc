@@ -25,6 +25,8 @@ bool AwaitChar(char stop, int ms) {
       if (c == static_cast<unsigned char>(stop)) return true;
     }
     if (Port()->CarrierLost()) return false;
+    // The carrier check reads the line too: what it took in is not waited for.
+    if (Port()->CharsWaiting() > 0) continue;
     int64_t left = deadline - MonotonicMilliseconds();
     if (left <= 0) return false;
     // In slices: each carrier look keeps a pty raw that a telnet server

@@ -5,8 +5,10 @@
 #include "kit/input/flush_input.h"
 #include "kit/input/input_wait.h"
 #include "kit/screen/local_keys.h"
+#include "kit/line/remote.h"
 #include "kit/state/call_state.h"
 #include "testsupport/call_test_setup.h"
+#include "testsupport/recording_port.h"
 
 namespace {
 
@@ -66,6 +68,42 @@ TEST_F(DetectAnsiTest, TheCursorAfterOneUtf8CharacterTellsTheCharacterSet) {
     SetFakeWaitHook(nullptr);
     TearDownTestCall();
   }
+}
+
+// The line ports' carrier check takes in what has arrived on the line; a
+// reply it took in is read at once, not waited for.
+TEST_F(DetectAnsiTest, AReplyTheCarrierCheckTookInIsNotWaitedFor) {
+  TestCallOptions options;
+  options.ansi = false;
+  RecordingPort* recording = SetUpTestCall(options);
+  class CheckReadsTheLine : public SerialPort {
+   public:
+    explicit CheckReadsTheLine(RecordingPort& port) : port_(port) {}
+    void Close() override {}
+    void EmptyReceiveBuffer() override { port_.EmptyReceiveBuffer(); }
+    int CharsWaiting() override { return port_.CharsWaiting(); }
+    int ReadChar() override { return port_.ReadChar(); }
+    bool CarrierLost() override {
+      if (port_.Sent() == "\x1b[6n" && !fed_) {
+        port_.Feed("\x1b[24;80R");
+        fed_ = true;
+      }
+      return port_.CarrierLost();
+    }
+    void SendString(std::string_view bytes) override { port_.SendString(bytes); }
+    void SendChar(char c) override { port_.SendChar(c); }
+
+   private:
+    RecordingPort& port_;
+    bool fed_ = false;
+  };
+  InstallPort(std::make_unique<CheckReadsTheLine>(*recording));
+  Call.CharsetChoice = 1;  // no character-set probe after it
+  DetectAnsi();
+  EXPECT_EQ(Caller.AnsiGraphics, -1);
+  EXPECT_EQ(recording->Sent(), "\x1b[6n");
+  EXPECT_EQ(recording->CharsWaiting(), 0);
+  EXPECT_EQ(TestCallSeconds(), 0);
 }
 
 TEST_F(DetectAnsiTest, NoReplyKeepsTheDropFilesValue) {

@@ -1,5 +1,6 @@
 // F5: the sysop's shell ($SHELL, else /bin/sh) on the sysop's terminal,
-// which is handed over to it and taken back afterwards.
+// which is handed over to it and taken back afterwards; or on the terminal of
+// the monitor that pressed it.
 #include <string>
 
 #include "dropfiles/caller_record.h"
@@ -12,6 +13,7 @@
 #include "kit/output/show_text.h"
 #include "kit/output/status_line.h"
 #include "kit/screen/local_screen.h"
+#include "kit/screen/monitor_server.h"
 #include "kit/screen/sysop_terminal.h"
 #include "kit/state/call_state.h"
 #include "kit/state/kit_state.h"
@@ -22,6 +24,12 @@ namespace {
 // The shell gets the sysop's terminal as it was before the door took it;
 // the sysop's ^C and ^\ are for the shell, not for the door.
 void RunShellOnTerminal() {
+  // F5 from a monitor: the shell is the sysop's there, on the monitor's own
+  // terminal, never in the door.
+  if (ShellWantedOnMonitor()) {
+    RunShellOnMonitor();
+    return;
+  }
   int fd = SysopTerminalDescriptor();
   if (fd < 0) return;  // headless: there is no terminal to give
   RunOptions options;

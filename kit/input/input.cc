@@ -23,6 +23,8 @@
 namespace {
 
 constexpr int kBackspace = 8;
+// Most terminals send DEL for their Backspace key.
+constexpr int kDelete = 127;
 constexpr int kEnter = 13;
 constexpr int kEsc = 27;
 constexpr size_t kMaxWrappedLines = 20;
@@ -38,7 +40,10 @@ struct Answer {
   }
 };
 
-bool Printable(int c) { return c >= 32 && c <= 127; }
+// What an answer may hold: no control byte and no DEL ever reaches a record.
+bool Printable(int c) { return c >= 32 && c < kDelete; }
+
+bool ErasesKey(int c) { return c == kBackspace || c == kDelete; }
 
 void MoveBothCursors() { ShowText("", 15, 0, 0, 0, Output.CurrentRow, Output.CurrentColumn, 0, 0, 0, 0); }
 
@@ -110,9 +115,7 @@ void CheckCarrier() {
 
 int ReadRemoteKey() {
   if (Caller.LocalMode || !Port()) return 0;
-  int c = Port()->ReadChar();
-  if (c == '*' && Call.FossilMode) return 0;
-  return c;
+  return Port()->ReadChar();
 }
 
 }  // namespace
@@ -145,12 +148,16 @@ void GetInput(int maxLength, int32_t timeout, int inputFg, int inputBg, int auto
     // A local key string is one character, or NUL and a scan code.
     const int local_char = local.size() == 1 ? static_cast<unsigned char>(local[0]) : 0;
     bool done = false;
+    // Taken now, whether or not it ends the answer: the wait must not count
+    // this wake-up as one that brought nothing.
+    if (remote != 0 || !local.empty()) NoteInputTaken();
 
-    if (remote == kBackspace || local_char == kBackspace) {
+    if (ErasesKey(remote) || ErasesKey(local_char)) {
       Backspace(answer, echo == 1);
     } else if (remote == kEnter || local_char == kEnter) {
       done = true;
-    } else if ((Printable(remote) || Printable(local_char)) && remote <= 127 && local_char <= 127) {
+    } else if ((Printable(remote) || Printable(local_char)) && remote < kDelete &&
+               local_char < kDelete) {
       Call.LastActivity = ClockSeconds();
       const bool full = maxLength > 0 && answer.Length() >= static_cast<size_t>(maxLength);
       // Beyond the wrap buffer an answer takes no more characters.
@@ -191,7 +198,6 @@ void GetInput(int maxLength, int32_t timeout, int inputFg, int inputBg, int auto
 
     // Sleep only when this pass found nothing: a key may still sit in a buffer.
     if (remote == 0 && local.empty()) WaitForInputOrNextSecond();
-    else NoteInputTaken();
   }
 
   if (Call.SkipLineEnd) Call.SkipLineEnd = false;

@@ -74,10 +74,13 @@ TEST_F(GetInputTest, CharactersAccepted) {
     int fossil;
     const char* answer;
   } cases[] = {
-      {"\xe9" "a\x7f" "\xff" "b\r", 0, "a\x7f" "b"},  // above 127 ignored, 127 taken
-      {"a*b\r", 1, "ab"},                             // "*" dropped on a FOSSIL line
-      {"a*b\r", 0, "a*b"},
-      {"\x01" "a\x1b" "b\r", 0, "ab"},                // control characters ignored
+      {"\xe9" "a" "\xff" "b\r", 0, "ab"},                 // above 127 ignored
+      {"saucx\x7f" "er\r", 0, "saucer"},                  // DEL erases like Backspace
+      {"saucx\x7f" "er\r", 1, "saucer"},
+      {"ab\x7f\x7f\x7f" "c\r", 0, "c"},                   // and not past the start
+      {"(*PLEASE DO NOT POST*)\r", 1, "(*PLEASE DO NOT POST*)"},  // "*" on either line
+      {"**\r", 0, "**"},
+      {"\x01" "a\x1b" "b\x1f\r", 0, "ab"},                // control characters ignored
   };
   for (const auto& c : cases) {
     Call.FossilMode = static_cast<int16_t>(c.fossil);

@@ -9,6 +9,7 @@
 #include "kit/line/remote.h"
 #include "kit/screen/local_keys.h"
 #include "kit/screen/local_screen.h"
+#include "kit/screen/monitor_server.h"
 #include "platform/clock.h"
 
 namespace {
@@ -36,7 +37,7 @@ void Wait(int ms, bool with_keyboard) {
     SleepMilliseconds(ms);
     return;
   }
-  pollfd fds[3];
+  pollfd fds[3 + kMaxMonitors + 1];
   int n = 0;
   int port_fd = (!Caller.LocalMode && Port()) ? Port()->PollDescriptor() : -1;
   if (port_fd >= 0 && port_fd != dead_port_descriptor) fds[n++] = {port_fd, POLLIN, 0};
@@ -44,10 +45,16 @@ void Wait(int ms, bool with_keyboard) {
   if (wake_fd >= 0) fds[n++] = {wake_fd, POLLIN, 0};
   int key_fd = with_keyboard && !local_keyboard_dead ? LocalKeyboardDescriptor() : -1;
   if (key_fd >= 0) fds[n++] = {key_fd, POLLIN, 0};
+  // The sysop's monitors: their keys are local keys.
+  const int monitors_from = n;
+  n += MonitorPollDescriptors(fds + n, kMaxMonitors + 1);
   int ready = poll(fds, n, ms);
   if (ready <= 0) return;  // time reached, or a signal (the carrier watch) woke us
   ++wakes_without_input;
-  for (int i = 0; i < n; ++i) {
+  bool monitor_ready = false;
+  for (int i = monitors_from; i < n; ++i) monitor_ready = monitor_ready || fds[i].revents != 0;
+  if (monitor_ready && ServiceMonitors()) wakes_without_input = 0;
+  for (int i = 0; i < monitors_from; ++i) {
     if (!(fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) || (fds[i].revents & POLLIN)) continue;
     if (fds[i].fd == key_fd) local_keyboard_dead = true;
     else dead_port_descriptor = fds[i].fd;

@@ -4,6 +4,7 @@
 #include "kit/input/file_checks.h"
 #include "kit/output/kit_clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <vector>
@@ -112,16 +113,27 @@ void ShowPagedFile(const std::string& raw_name, int, int) {
   std::ifstream in = OpenDisplayFile(name);
   std::string line;
   if (moves_cursor) {
-    // Sent as one stream: the file places everything itself.
+    // Sent as stored, line ends kept, in one stream without pauses: the file
+    // places everything itself, and ANSI editors write runs of blanks as
+    // cursor moves on every line.
     int lines = 0;
-    while (ReadCrLfLine(in, line)) {
-      ++lines;
-      if (Caller.LocalDisplay) Screen().Write(line);
-      Send(line);
+    char last = '\n';
+    std::vector<char> block(kBlock);
+    for (;;) {
+      in.read(block.data(), kBlock);
+      const std::streamsize got = in.gcount();
+      if (got <= 0) break;
+      std::string_view bytes(block.data(), static_cast<size_t>(got));
+      for (char c : bytes) lines += c == '\n';
+      last = bytes.back();
+      if (Caller.LocalDisplay) Screen().Write(bytes);
+      Send(bytes);
     }
-    if (Caller.LocalDisplay) Screen().Write("\r\n");
-    Send(std::string_view("\0", 1));
-    Output.CurrentRow = static_cast<int16_t>(lines < 1 ? 1 : lines > 23 ? 23 : lines);
+    if (last != '\n') ++lines;
+    // A file that filled the screen has scrolled it itself: the prompt that
+    // follows must not scroll it further (no line end added at row 23).
+    Output.CurrentRow = static_cast<int16_t>(std::clamp(lines, 1, kWindowRows - 1));
+    Output.CurrentColumn = 1;
   } else {
     while (ReadCrLfLine(in, line)) {
       if (Caller.LocalDisplay) {

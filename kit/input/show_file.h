@@ -8,7 +8,8 @@
 void ShowFile(const std::string& name, int afterMode = 0, int noAbort = 0);
 
 // Shows the file line by line, pausing every 21 lines; a file that moves the
-// cursor (ESC [ ... A, B, C, D or S) is sent whole without pauses.
+// cursor (ESC [ ... A, B, C, D or S) is sent as stored, whole and without
+// pauses, and leaves the next prompt to go below it without scrolling it.
 void ShowPagedFile(const std::string& name, int afterMode = 0, int mode = 0);
 
 // True when a line of a display file moves the cursor relatively or saves it.

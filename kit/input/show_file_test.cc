@@ -100,19 +100,31 @@ TEST_F(DisplayFileTest, PagedFileStopsAtE) {
   EXPECT_EQ(sent.find("line 22"), std::string::npos);
 }
 
-TEST_F(DisplayFileTest, CursorMovingFileIsSentWhole) {
-  std::string text = Lines(30) + "\x1b[2A" + "up\r\n" + Lines(20);
-  Write("moves.ans", text);
-  port_->TakeSent();
-  ShowPagedFile("moves.ans");
-  std::string sent = port_->TakeSent();
-  EXPECT_EQ(sent.find("to Continue or"), std::string::npos);
-  // Joined without line ends, then one NUL.
-  std::string joined;
-  for (char c : text)
-    if (c != '\r' && c != '\n') joined += c;
-  EXPECT_NE(sent.find(joined + std::string(1, '\0')), std::string::npos);
-  EXPECT_EQ(Output.CurrentRow, 23);
+TEST_F(DisplayFileTest, CursorMovingFileIsSentAsStoredWithoutPauses) {
+  // An ANSI editor's art: runs of blanks as cursor moves on every line.
+  std::string art;
+  for (int i = 1; i <= 30; ++i) art += "\x1b[" + std::to_string(i % 9 + 1) + "C*" + std::to_string(i) + "\r\n";
+  struct Case {
+    std::string text;
+    int row;  // where the door's next output goes
+  } cases[] = {
+      {Lines(30) + "\x1b[2A" + "up\r\n" + Lines(20), 22},
+      {art, 22},
+      {"\x1b[5Cone\r\n\x1b[3Ctwo\r\nthree", 3},
+  };
+  for (const auto& c : cases) {
+    Write("moves.ans", c.text);
+    port_->TakeSent();
+    ShowPagedFile("moves.ans");
+    // After the move home, the file's bytes exactly: nothing joined, nothing
+    // added.
+    const std::string sent = port_->TakeSent();
+    ASSERT_GE(sent.size(), c.text.size());
+    EXPECT_EQ(sent.substr(sent.size() - c.text.size()), c.text);
+    EXPECT_EQ(sent.substr(0, sent.size() - c.text.size()).find_first_of(std::string("\r\n\0", 3)),
+              std::string::npos);
+    EXPECT_EQ(Output.CurrentRow, c.row);
+  }
 }
 
 TEST_F(DisplayFileTest, AbsolutePositioningStillPages) {

@@ -8,6 +8,7 @@
 #include "dropfiles/caller_record.h"
 #include "dropfiles/write_drop_file.h"
 #include "kit/line/remote.h"
+#include "kit/output/caller_rows.h"
 #include "kit/output/kit_clock.h"
 #include "kit/output/new_lines.h"
 #include "kit/output/program_exit.h"
@@ -15,6 +16,7 @@
 #include "kit/screen/attribute.h"
 #include "kit/screen/big_text.h"
 #include "kit/screen/local_screen.h"
+#include "kit/state/call_arguments.h"
 #include "kit/state/call_state.h"
 #include "kit/state/kit_state.h"
 #include "platform/ascii_case.h"
@@ -71,8 +73,9 @@ void ExitDoor(std::string_view mode) {
     screen.Present();
   } else {
     if (UpperAscii(mode) == "Y") Farewell();
-    if (!WriteDropFile()) UnknownTypeBanner();
+    if (!WriteDropFile(Call.DropFilePath)) UnknownTypeBanner();
   }
+  GiveBackCallersRows();
   if (Port()) InstallPort(nullptr);  // closes the caller's line
   EndProgram(0);
 }

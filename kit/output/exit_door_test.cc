@@ -4,12 +4,22 @@
 
 #include "dropfiles/read_drop_file.h"
 #include "kit/line/remote.h"
+#include "kit/output/program_exit.h"
+#include "kit/screen/local_screen.h"
+#include "kit/state/call_state.h"
 #include "kit/state/kit_state.h"
 #include "testsupport/drop_test_support.h"
 
 using namespace droptest;
 
 namespace {
+
+// The characters of one local-screen row, trailing blanks removed.
+std::string ScreenRow(int row) {
+  std::string text;
+  for (int c = 1; c <= kScreenColumns; ++c) text += static_cast<char>(Screen().GetCell(row, c).ch);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
 
 // What the caller's line saw; it outlives the port, which ExitDoor closes
 // and the kit then destroys.
@@ -37,6 +47,9 @@ class ExitDoorTest : public DropFileTest {
  protected:
   void SetUp() override {
     DropFileTest::SetUp();
+    ResetCallState();
+    Screen().Reset();
+    SetEndProgramThrows(true);
     ResetKitState();
     DoorName = "Zarkane";
     Call.SystemName = "  UFO BBS ";
@@ -50,13 +63,17 @@ class ExitDoorTest : public DropFileTest {
     door[32] = "C:\\";
     door[33] = "C:\\";
     WriteLines("DOOR.SYS", door);
-    ASSERT_TRUE(ReadDropFile(Path("DOOR.SYS")));
+    DropReadOutcome outcome = ReadDropFile(Path("DOOR.SYS"));
+    ASSERT_TRUE(outcome);
+    Call.DropFilePath = outcome.drop_file_path;
     Caller.TimeLeft = 42;
     Caller.LocalDisplay = -1;
   }
   void TearDown() override {
     InstallPort(nullptr);
     ResetKitState();
+    ResetCallState();
+    SetEndProgramThrows(false);
     DropFileTest::TearDown();
   }
   // Runs ExitDoor and gives its exit status.

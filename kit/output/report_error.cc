@@ -1,15 +1,18 @@
 #include "kit/output/report_error.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
 #include "dropfiles/caller_record.h"
+#include "kit/output/caller_rows.h"
 #include "kit/output/kit_clock.h"
 #include "kit/output/program_exit.h"
 #include "kit/screen/big_text.h"
 #include "kit/screen/local_screen.h"
 #include "platform/clock.h"
+#include "platform/run_log.h"
 #include "platform/dos_name.h"
 
 namespace {
@@ -24,7 +27,7 @@ bool IsReaderLocation(int lineNumber) {
   return lineNumber >= 10 && lineNumber <= 70 && lineNumber % 10 == 0;
 }
 
-void ShowBanner(const char* text) {
+void ShowBanner(const char* text, const std::string& file) {
   LocalScreen& screen = Screen();
   screen.ClearAll(0x07);
   screen.Write("\a");
@@ -34,6 +37,12 @@ void ShowBanner(const char* text) {
   screen.Write(text);
   screen.SetTextAttribute(0x0F);
   screen.Write("  Aborting.......");
+  if (!file.empty()) {
+    // The sysop learns which file, not only which error.
+    screen.SetCursor(21, 20);
+    screen.SetTextAttribute(0x07);
+    screen.Write(file.size() > 60 ? "..." + file.substr(file.size() - 57) : file);
+  }
   WaitSeconds(2);
 }
 
@@ -57,6 +66,18 @@ void AppendLog(const std::string& line) {
 
 }  // namespace
 
+void LogDoorFailure(int errorNumber, const std::string& file) {
+  AppendRunLog({kDoorProgram, std::to_string(RunLogNode()), errorNumber, ErrorText(errorNumber), file});
+}
+
+int RunLogNode() {
+  if (Caller.NodeNumber > 0) return Caller.NodeNumber;
+  const char* node = std::getenv("PCBNODE");
+  if (!node) return 0;
+  long value = std::strtol(node, nullptr, 10);
+  return value > 0 && value <= 32767 ? static_cast<int>(value) : 0;
+}
+
 std::string ErrorLogLine(int lineNumber, int errorNumber, const DateTime& when) {
   return "Hexwerk: ERROR # " + PrintedNumber(errorNumber) + " in Line" +
          PrintedNumber(lineNumber) + " ON " + TwoDigits(when.month) + "-" + TwoDigits(when.day) +
@@ -64,18 +85,23 @@ std::string ErrorLogLine(int lineNumber, int errorNumber, const DateTime& when) 
          TwoDigits(when.minute) + ":" + TwoDigits(when.second);
 }
 
-void ReportError(int lineNumber, int errorNumber) {
+void ReportError(int lineNumber, int errorNumber, const std::string& file) {
   if (IsReaderLocation(lineNumber)) {
     Caller.LocalMode = 1;
     Caller.LocalDisplay = -1;
   }
-  ShowBanner(ErrorText(errorNumber));
+  // The run log first: it must hold the line even when the banner's wait
+  // is cut short by the BBS ending the door.
+  LogDoorFailure(errorNumber, file);
+  // The caller's terminal gets its whole screen back before the line goes.
+  GiveBackCallersRows();
+  ShowBanner(ErrorText(errorNumber), file);
   AppendLog(ErrorLogLine(lineNumber, errorNumber, Now()) + "\r\n");
   Screen().Present();
   EndProgram(kErrorExitStatus);
 }
 
-void ReportDoorError(const DoorError& error) { ReportError(error.line(), error.number()); }
+void ReportDoorError(const DoorError& error) { ReportError(error.line(), error.number(), error.file()); }
 
 int RunTrapped(const std::function<void()>& body) {
   try {

@@ -7,8 +7,21 @@
 #include "platform/error.h"
 #include "platform/clock.h"
 
-// Never returns: ends through EndProgram, so tests see ProgramEnded.
-[[noreturn]] void ReportError(int lineNumber, int errorNumber);
+// The program's name in the run log.
+inline constexpr const char* kDoorProgram = "zarkane";
+
+// The node a run-log line names: the caller's, or before the drop file is
+// read the BBS's node variable PCBNODE (0 when neither says).
+int RunLogNode();
+
+// Appends the door's line for a failure to the run log (ZARK.LOG, or the
+// system log when the door's directory cannot take it).
+void LogDoorFailure(int errorNumber, const std::string& file);
+
+// Never returns: ends through EndProgram, so tests see ProgramEnded. Besides
+// the HXWERK.ERR line, the run log (ZARK.LOG) gets a line naming the file
+// concerned, and the sysop's screen shows it under the banner.
+[[noreturn]] void ReportError(int lineNumber, int errorNumber, const std::string& file = "");
 [[noreturn]] void ReportDoorError(const DoorError& error);
 
 // Runs `body` under the program-wide error trap: a DoorError, running out of

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "dropfiles/caller_record.h"
 #include "kit/output/program_exit.h"
 #include "kit/output/show_text.h"
 #include "kit/screen/big_font.h"
@@ -75,9 +76,29 @@ TEST_F(ReportErrorTest, AppendsToTheLogOfAnySpelling) {
   std::stringstream s;
   s << in.rdbuf();
   EXPECT_EQ(s.str(), "old line\r\nHexwerk: ERROR #  53  in Line 0  ON 03-15-1995 AT 21:04:33\r\n");
+  // No second HXWERK.ERR; the run log beside it is the only other file.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                           std::filesystem::directory_iterator()),
-            1);
+            2);
+  EXPECT_TRUE(std::filesystem::exists("ZARK.LOG"));
+}
+
+TEST_F(ReportErrorTest, TheRunLogNamesTheFileAndTheNode) {
+  Caller.NodeNumber = 3;
+  try {
+    RaiseError(53, 0, "DOOR.CFG");
+  } catch (const DoorError& e) {
+    try {
+      ReportDoorError(e);
+    } catch (const ProgramEnded&) {
+    }
+  }
+  std::ifstream in("ZARK.LOG", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), "1995-03-15 21:04:31 node 3 zarkane: error 53 File not found: DOOR.CFG\n");
+  // HXWERK.ERR keeps its line as it always was.
+  EXPECT_EQ(Log(), "Hexwerk: ERROR #  53  in Line 0  ON 03-15-1995 AT 21:04:33\r\n");
 }
 
 TEST_F(ReportErrorTest, LogLineNumbers) {

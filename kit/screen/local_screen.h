@@ -69,8 +69,12 @@ class LocalScreen : private AnsiSink {
   // and Present does nothing. Reset keeps the presenter.
   using Presenter = void (*)(const LocalScreen&);
   void SetPresenter(Presenter presenter) { presenter_ = presenter; }
+  // The sysop's monitors over the node's socket: a second viewer, beside
+  // the terminal or instead of it.
+  void SetMonitorPresenter(Presenter presenter) { monitor_presenter_ = presenter; }
   void Present() {
     if (presenter_ != nullptr) presenter_(*this);
+    if (monitor_presenter_ != nullptr) monitor_presenter_(*this);
   }
 
   // Bells written to the console (the local side does not beep; kept so
@@ -104,6 +108,7 @@ class LocalScreen : private AnsiSink {
   int bells_ = 0;
   AnsiParser parser_;
   Presenter presenter_ = nullptr;
+  Presenter monitor_presenter_ = nullptr;
 };
 
 // The one local screen of the process.

@@ -50,6 +50,10 @@ struct Terminal {
 
 Terminal term_state;
 
+// The viewer's note under the screen, and what of it is on the terminal.
+char note_text[kScreenColumns + 1] = "";
+bool note_drawn = false;
+
 // For the fatal-signal path, which may use only async-signal-safe calls.
 volatile sig_atomic_t signal_fd = -1;
 termios signal_termios{};
@@ -325,8 +329,18 @@ void PresentOnSysopTerminal(const LocalScreen& screen) {
       DrawCell(row, column, cells[i]);
     }
   }
+  if (!term_state.drawn_valid) note_drawn = false;
   term_state.drawn = cells;
   term_state.drawn_valid = true;
+  if (!note_drawn && LINES > kScreenRows) {
+    const size_t length = strlen(note_text);
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      size_t i = static_cast<size_t>(column - 1);
+      uint8_t ch = i < length ? static_cast<uint8_t>(note_text[i]) : ' ';
+      DrawCell(kScreenRows + 1, column, Cell{ch, length > 0 ? uint8_t{0x1F} : uint8_t{0x07}});
+    }
+    note_drawn = true;
+  }
 
   int shown = screen.CursorVisible() ? 1 : 0;
   if (shown != term_state.cursor_shown) {
@@ -337,6 +351,14 @@ void PresentOnSysopTerminal(const LocalScreen& screen) {
   int column = screen.CursorColumn() - 1;
   if (row < LINES && column < COLS) move(row, column);
   refresh();
+}
+
+void SetSysopTerminalNote(const char* text) {
+  if (text == nullptr) text = "";
+  if (strncmp(text, note_text, kScreenColumns) == 0) return;
+  strncpy(note_text, text, kScreenColumns);
+  note_text[kScreenColumns] = '\0';
+  note_drawn = false;
 }
 
 void SuspendSysopTerminal() {

@@ -27,6 +27,11 @@ int SysopTerminalDescriptor();
 // resuming), then the cursor. Does nothing when headless or suspended.
 void PresentOnSysopTerminal(const LocalScreen& screen);
 
+// A line of the viewer's own under the 25 rows of the screen (the monitor's
+// state and its keys), drawn in white on blue when the terminal has a 26th
+// row; "" draws none.
+void SetSysopTerminalNote(const char* text);
+
 // Hands the terminal, in its original modes, to a program the sysop runs
 // (the shell), and takes it back afterwards with a full redraw.
 void SuspendSysopTerminal();

@@ -2,6 +2,4 @@
 
 CallState Call;
 
-bool LocalCommandLine() { return Call.CommandLine.find("LOCAL") != std::string::npos; }
-
 void ResetCallState() { Call = CallState{}; }

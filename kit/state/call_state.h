@@ -26,6 +26,8 @@ struct CallState {
   int16_t CharsetChoice = 0;  // 0: found by the probe, 1: CP437, 2: UTF-8
   // ...and as the call uses it: 1 when the caller's terminal takes UTF-8.
   int16_t CallerUtf8 = 0;
+  // The caller's scrolling region is held to rows 1-24 (given back at the end).
+  bool CallerRowsHeld = false;
 
   // ClockSeconds of the last accepted keystroke; 0 or below: not set yet.
   int32_t LastActivity = 0;
@@ -38,8 +40,5 @@ struct CallState {
 };
 
 extern CallState Call;
-
-// True when the command line holds the word LOCAL (a local call for the sysop).
-bool LocalCommandLine();
 
 void ResetCallState();

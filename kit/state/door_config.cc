@@ -1,5 +1,7 @@
 #include "kit/state/door_config.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -8,7 +10,7 @@
 #include "dropfiles/caller_record.h"
 #include "dropfiles/read_drop_file.h"
 #include "kit/state/call_state.h"
-#include "kit/state/command_line.h"
+#include "kit/state/call_arguments.h"
 #include "platform/ascii_case.h"
 #include "platform/dos_name.h"
 #include "platform/error.h"
@@ -49,7 +51,10 @@ std::string DropFilePathFrom(const std::string& line) {
 
 void ReadDoorConfiguration() {
   std::string path = Trimmed(Call.ConfigPath);
-  std::string found = FindDosName(path);
+  // The spelling typed wins when that file exists: on Linux door.cfg and
+  // DOOR.CFG may be two files.
+  struct stat st{};
+  std::string found = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? path : FindDosName(path);
   if (found.empty()) RaiseError(err::kFileNotFound, 0, path);
   std::ifstream in(found, std::ios::binary);
   if (!in) RaiseErrno(errno, 0, path);

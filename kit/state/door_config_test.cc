@@ -92,7 +92,21 @@ TEST_F(DoorConfigTest, MissingOrShortFileIsADoorError) {
       ADD_FAILURE() << "no error";
     } catch (const DoorError& e) {
       EXPECT_EQ(e.number(), c.number);
+      // The sysop learns which file, not only the error.
+      EXPECT_EQ(e.file(), dir_.File("X.CFG"));
     }
+  }
+}
+
+TEST_F(DoorConfigTest, TheSpellingTypedWinsWhenBothExist) {
+  Write("door.cfg", "LOWER.SYS\r\nlower\r\nA\r\nB\r\n");
+  Write("DOOR.CFG", "UPPER.SYS\r\nupper\r\nA\r\nB\r\n");
+  struct Case { const char* typed; const char* system; } cases[] = {
+      {"door.cfg", "lower"}, {"DOOR.CFG", "upper"}, {"Door.Cfg", "upper"}};
+  for (const auto& c : cases) {
+    Call.ConfigPath = dir_.File(c.typed);
+    ReadDoorConfiguration();
+    EXPECT_EQ(Call.SystemName, c.system) << c.typed;
   }
 }
 

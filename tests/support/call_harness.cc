@@ -146,7 +146,8 @@ void CallHarness::Start() {
 
   int sysop_slave = -1;
   std::string caller_name;
-  bool has_sysop = options_.line != CallerLine::kFossilControllingTerminal;
+  bool has_sysop = options_.line != CallerLine::kFossilControllingTerminal &&
+                   options_.line != CallerLine::kUartHeadless;
   bool has_caller = options_.line != CallerLine::kNone;
   if (has_sysop && !OpenPty(&sysop_master_, &sysop_slave, nullptr, options_.rows, options_.columns)) {
     start_error_ = std::string("openpty: ") + std::strerror(errno);
@@ -174,7 +175,7 @@ void CallHarness::Start() {
   // Later settings win; an empty value removes the name.
   std::map<std::string, std::string> settings = {
       {"TERM", "xterm"}, {"LC_ALL", "C.UTF-8"}, {"COLUMNS", ""}, {"LINES", ""}};
-  if (options_.line == CallerLine::kUart)
+  if (options_.line == CallerLine::kUart || options_.line == CallerLine::kUartHeadless)
     settings["ZARK_COM" + std::to_string(options_.com_port)] = caller_name;
   if (!options_.fake_time.empty() && FakeTimeAvailable()) {
     fake_time_path_ = stderr_path_ + ".faketime";
@@ -201,6 +202,8 @@ void CallHarness::Start() {
   envp.push_back(nullptr);
 
   int error_fd = open(stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const bool line_is_headless = options_.line == CallerLine::kUartHeadless;
+  int null_fd = line_is_headless ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
   int caller_slave = caller_slave_;
   CallerLine line = options_.line;
 
@@ -212,6 +215,13 @@ void CallHarness::Start() {
   if (pid_ == 0) {
     for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE, SIGCHLD}) signal(sig, SIG_DFL);
     if (setsid() < 0) ChildFail("setsid\n");
+    if (line == CallerLine::kUartHeadless) {
+      if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(null_fd, 1) < 0) ChildFail("dup2\n");
+      if (error_fd >= 0 && dup2(error_fd, 2) < 0) ChildFail("dup2\n");
+      if (chdir(directory.c_str()) != 0) ChildFail("chdir\n");
+      execve(argv[0], argv.data(), envp.data());
+      ChildFail("execve failed\n");
+    }
     int terminal = line == CallerLine::kFossilControllingTerminal ? caller_slave : sysop_slave;
     if (ioctl(terminal, TIOCSCTTY, 0) != 0) ChildFail("TIOCSCTTY\n");
     int standard = (line == CallerLine::kFossil || line == CallerLine::kFossilControllingTerminal)
@@ -224,6 +234,7 @@ void CallHarness::Start() {
     ChildFail("execve failed\n");
   }
   if (error_fd >= 0) close(error_fd);
+  if (null_fd >= 0) close(null_fd);
   if (sysop_slave >= 0) close(sysop_slave);
 }
 

@@ -25,6 +25,10 @@ enum class CallerLine {
   // The caller's pty on standard input and output is also the controlling
   // terminal (a BBS that starts the door on a pty); there is no sysop's pty.
   kFossilControllingTerminal,
+  // A headless door: the caller's line a pty named by ZARK_COMn, and no
+  // sysop's terminal at all (no controlling terminal, standard input and
+  // output on /dev/null), as most BBSes under Linux start a door.
+  kUartHeadless,
 };
 
 struct CallOptions {

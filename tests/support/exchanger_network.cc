@@ -7,6 +7,9 @@
 #include <set>
 #include <stdexcept>
 
+#include "exchanger/mail_config.h"
+#include "exchanger/netmail.h"
+#include "exchanger/node_list.h"
 #include "platform/zip_archive.h"
 #include "support/piped_run.h"
 #include "testsupport/scratch_dir.h"
@@ -122,4 +125,81 @@ int CarryNetmail(const std::vector<TestNode*>& nodes) {
   }
   for (const auto& f : sent_files) fs::remove(f);  // KFS
   return carried;
+}
+
+namespace {
+
+struct OldStyleRun {
+  const TestNode& node;
+  ExchangerConfig config;
+  std::vector<NodeEntry> peers;
+  int number = 2;
+
+  explicit OldStyleRun(const TestNode& n) : node(n) {
+    config.ownZone = std::to_string(n.zone);
+    config.ownNet = std::to_string(n.net);
+    config.ownNode = std::to_string(n.node);
+    config.ownPoint = std::to_string(n.point);
+    config.doorDir = n.dir;
+    config.netmailDir = n.Netmail();
+    config.inboundDir = n.Inbound();
+    peers = ParseNodeList(ReadWholeFile(n.dir + "/node.dat")).entries;
+    for (const auto& e : fs::directory_iterator(n.Netmail()))
+      if (e.path().extension() == ".msg") number = std::max(number, std::stoi(e.path().stem().string()) + 1);
+  }
+  std::string OwnLines() const {
+    return config.ownZone + "\r\n" + config.ownNet + "\r\n" + config.ownNode + "\r\n" + config.ownPoint + "\r\n";
+  }
+  std::string NewArchiveName() const {
+    static int counter = 0;
+    return std::to_string(90000000 + (node.node % 100) * 10000 + (++counter % 10000)) + ".UFO";
+  }
+  void Send(const std::string& records, const std::string& senderText) {
+    std::string name;
+    for (const NodeEntry& peer : peers) {
+      if (JoinAddress(peer) == senderText) continue;
+      if (name.empty()) {
+        name = NewArchiveName();
+        ScratchDir tmp;
+        WriteWholeFile(tmp.File("SEENBY.DAT"), OwnLines());
+        WriteWholeFile(tmp.File("UFO.TMP"), records);
+        ZipAddOrReplace(node.dir + "/" + name, "SEENBY.DAT", tmp.File("SEENBY.DAT"));
+        ZipAddOrReplace(node.dir + "/" + name, "UFO.TMP", tmp.File("UFO.TMP"));
+      }
+      WriteNetmail(config, peer, name, static_cast<int16_t>(number++));
+    }
+  }
+};
+
+}  // namespace
+
+void RunOldStyleExchanger(const TestNode& node) {
+  OldStyleRun run(node);
+  const std::string ufoTmp = node.dir + "/UFO.TMP";
+  if (fs::exists(ufoTmp)) {
+    const std::string records = ReadWholeFile(ufoTmp);
+    fs::remove(ufoTmp);
+    run.Send(records, "");
+  }
+  std::vector<std::pair<fs::file_time_type, fs::path>> received;
+  for (const auto& e : fs::directory_iterator(node.Inbound()))
+    if (e.is_regular_file() && e.path().string().find(".UFO") != std::string::npos)
+      received.emplace_back(e.last_write_time(), e.path());
+  if (received.empty()) return;
+  std::sort(received.begin(), received.end());
+  ScratchDir out;
+  ZipExtractExpected(received[0].second.string(), {{"SEENBY.DAT", 4096}, {"UFO.TMP", 64u << 20}}, out.path());
+  const std::string records = ReadWholeFile(out.File("UFO.TMP"));
+  std::string database = ReadWholeFile(node.dir + "/UFO.DAT");
+  WriteWholeFile(node.dir + "/UFO.DAT", database + records);
+  fs::remove(received[0].second);
+  std::string sender;
+  std::size_t at = 0;
+  const std::string seen = ReadWholeFile(out.File("SEENBY.DAT"));
+  for (int line = 0; line < 4; ++line) {
+    const std::size_t end = seen.find("\r\n", at);
+    sender += (line == 0 ? "" : line == 1 ? ":" : line == 2 ? "/" : ".") + seen.substr(at, end - at);
+    at = end + 2;
+  }
+  run.Send(records, sender);
 }

@@ -52,3 +52,10 @@ StoredMessage ReadStoredMessage(const std::string& path);
 // attached file is deleted once sent. Gives the number of files carried;
 // a message to an address no node has is an error (std::runtime_error).
 int CarryNetmail(const std::vector<TestNode*>& nodes);
+
+// What a system with the old exchanger does in one run, for networks that
+// mix old and new systems: packs UFO.TMP with a SEENBY.DAT of its four
+// address lines only; tosses the oldest received archive and passes it on,
+// again with its four lines only, to every node but the sender. It reads
+// nothing of SEENBY.DAT beyond the first four lines.
+void RunOldStyleExchanger(const TestNode& node);

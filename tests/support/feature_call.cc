@@ -85,12 +85,14 @@ bool FeatureCall::Start() {
   options.caller_answers_probe = ansi_;
   // The kit keeps its output to rows 1-23 and scrolls with one line end
   // more at the bottom, as on the 24-row terminals of the callers.
-  options.rows = 24;
+  options.rows = caller_rows_;
   options.fake_time = fake_time_;
   call_ = std::make_unique<CallHarness>(options);
   if (!call_->Started()) return false;
   // Without an answer to the probe the door waits for it twice.
   if (!call_->WaitCaller("Press (ENTER) to Continue", 20000)) return false;
+  call_->Pump(100);
+  title_screen_ = Screen().Text();
   menu_mark_ = Screen().Received().size();
   Type("\r");
   return AtMenu();

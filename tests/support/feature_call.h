@@ -32,11 +32,15 @@ class FeatureCall {
 
   // Runs the door under libfaketime from the start (SetFakeTime moves it).
   void UseFakeTime() { fake_time_ = "+0"; }
+  // The caller's terminal's rows (24 unless set before Start).
+  void UseCallerRows(int rows) { caller_rows_ = rows; }
   // Starts the door and passes the title screen; false when it did not
   // reach the main menu (the reason is in the failure message).
   bool Start();
 
   CallHarness& Call() { return *call_; }
+  // The caller's screen as the title screen left it, at its ENTER prompt.
+  const std::string& TitleScreen() const { return title_screen_; }
   VirtualTerminal& Screen() { return call_->Caller(); }
   const ScratchDirectory& Directory() const { return dir_; }
   void WriteFile(const std::string& name, const std::string& bytes) const;
@@ -64,6 +68,8 @@ class FeatureCall {
   ScratchDirectory dir_;
   bool ansi_;
   std::string fake_time_;
+  int caller_rows_ = 24;
+  std::string title_screen_;
   std::unique_ptr<CallHarness> call_;
   std::size_t received_mark_ = 0;
   std::size_t menu_mark_ = 0;

@@ -1,4 +1,4 @@
-#include "kit/state/command_line.h"
+#include "kit/state/call_arguments.h"
 
 #include <cstdlib>
 
@@ -33,6 +33,13 @@ TEST(CommandLine, WordsIrqAndFossil) {
       {"12.CFG *5", nullptr, 12, 0, "12.CFG "},
       {"DOOR.CFG *5", nullptr, 0, 0, "DOOR.CFG "},
       {"/home/bbs/door.cfg /fd", nullptr, 0, 1, "/home/bbs/door.cfg "},
+      // The path's own "/" are not options: the IRQ and /FD come from the words after it.
+      {"/home/bbs/door.cfg /5", nullptr, 5, 0, "/home/bbs/door.cfg "},
+      {"/usr/local/bbs/fdoors/door.cfg", nullptr, 0, 0, "/usr/local/bbs/fdoors/door.cfg"},
+      {"/bbs/fd/door.cfg /FD", nullptr, 0, 1, "/bbs/fd/door.cfg "},
+      {"/bbs/door.cfg /%IRQ%", "7", 7, 0, "/bbs/door.cfg "},
+      {"DOOR.CFG /FDX", nullptr, 0, 0, "DOOR.CFG "},
+      {"DOOR.CFG X/FD", nullptr, 0, 0, "DOOR.CFG "},
       {"door.cfg", nullptr, 0, 0, "door.cfg"},
       {"LOCAL", nullptr, 0, 0, "LOCAL"},
       {"", nullptr, 0, 0, ""},
@@ -42,7 +49,7 @@ TEST(CommandLine, WordsIrqAndFossil) {
     ResetCallState();
     if (c.irq_env) setenv("IRQ", c.irq_env, 1);
     else unsetenv("IRQ");
-    ReadCommandLine(c.line);
+    ReadCallArguments(c.line);
     EXPECT_EQ(Call.IrqNumber, c.irq) << c.line;
     EXPECT_EQ(Call.FossilMode, c.fossil) << c.line;
     EXPECT_EQ(Call.ConfigPath, c.config_path) << c.line;
@@ -50,13 +57,24 @@ TEST(CommandLine, WordsIrqAndFossil) {
   unsetenv("IRQ");
 }
 
-TEST(CommandLine, LocalWordIsFoundUpperCased) {
+TEST(CommandLine, LocalOnlyAsAWholeWord) {
   ResetCallState();
-  ReadCommandLine("door.cfg local");
+  ReadCallArguments("door.cfg local");
   EXPECT_TRUE(LocalCommandLine());
   EXPECT_EQ(Call.CommandLine, "DOOR.CFG LOCAL");
-  ReadCommandLine("door.cfg /fd");
-  EXPECT_FALSE(LocalCommandLine());
+  struct Case { const char* line; bool local; } cases[] = {
+      {"LOCAL", true},
+      {"  local", true},
+      {"/bbs/door.cfg /FD LOCAL", true},
+      {"door.cfg /fd", false},
+      {"/usr/local/bbs/door.cfg /FD", false},
+      {"/bbs/LOCAL.CFG", false},
+      {"DOOR.CFG LOCALLY", false},
+  };
+  for (const auto& c : cases) {
+    ReadCallArguments(c.line);
+    EXPECT_EQ(LocalCommandLine(), c.local) << c.line;
+  }
 }
 
 TEST(CommandLine, LeadingNumberReadsLikeVal) {
@@ -82,7 +100,7 @@ TEST(CommandLine, CallersLineWordsAfterTheConfigurationFile) {
   };
   for (const auto& c : cases) {
     ResetCallState();
-    ReadCommandLine(c.line);
+    ReadCallArguments(c.line);
     EXPECT_EQ(Call.CharsetChoice, c.charset) << c.line;
     EXPECT_EQ(Call.TelnetOnPty, c.telnet) << c.line;
   }

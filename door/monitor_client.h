@@ -1,0 +1,15 @@
+#pragma once
+// zarkane MONITOR: the sysop's console for the doors running in this
+// directory, from any terminal. Each door serves its node on NODES/<n>.sock.
+
+// Lists the running nodes (node, caller, minutes left, where in the door) on
+// standard output. Returns the exit status.
+int ListMonitoredNodes();
+
+// Shows the node's local screen on this terminal, kept up to date, and sends
+// the sysop's keys to the door as local keys; Ctrl-] leaves the call as it
+// is. Returns the exit status (1 when the node cannot be watched).
+int WatchNode(int node);
+
+// The key that leaves the node (Ctrl-]).
+constexpr char kDetachKey = 0x1d;

@@ -1,0 +1,138 @@
+#include "exchanger/send_job.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "exchanger/address_value.h"
+#include "exchanger/archive_name.h"
+#include "exchanger/console.h"
+#include "exchanger/error_line.h"
+#include "exchanger/exchange_archive.h"
+#include "exchanger/exchange_state.h"
+#include "exchanger/message_number.h"
+#include "exchanger/netmail.h"
+#include "exchanger/node_list.h"
+#include "exchanger/seen_by.h"
+#include "exchanger/work_folder.h"
+#include "platform/dos_name.h"
+#include "platform/durable_file.h"
+#include "platform/error.h"
+
+namespace {
+
+bool LeftOut(const SendPlan& plan, const NodeEntry& entry) {
+  return plan.leaveOut.count(AddressKey(JoinAddress(entry))) > 0;
+}
+
+// Messages this run will write, counted before anything is packed.
+int MessagesNeeded(const SendPlan& plan, const NodeList& list) {
+  int n = 0;
+  for (const NodeEntry& e : list.entries)
+    if (plan.numberLeftOut || !LeftOut(plan, e)) ++n;
+  return n;
+}
+
+void RequireNumbers(int needed) {
+  if (needed <= 0) return;
+  if (static_cast<int>(Exchange.messageNumber) + needed - 1 > 32767)
+    RaiseError(err::kOverflow, 0,
+               "the netmail folder " + Exchange.config.netmailDir + " holds messages numbered up to " +
+                   std::to_string(Exchange.messageNumber - 1) + ", too high for " + std::to_string(needed) +
+                   " more below 32768; nothing was packed (see the README: renumbering the netmail folder)");
+}
+
+// The message already written for this node in the run that was killed.
+bool MessageWritten(int number, const std::string& archive) {
+  const std::string text = ReadPlainFile(Exchange.config.netmailDir + "/" + std::to_string(number) + ".msg");
+  if (text.size() < kStoredMessageHeaderSize) return false;
+  std::string subject = text.substr(72, kSubjectFieldSize);
+  subject.erase(std::min(subject.find('\0'), subject.size()));
+  return subject == AttachedPath(Exchange.config.doorDir, archive).substr(0, kSubjectFieldSize);
+}
+
+// A member's source must be our own plain file, never a link planted there.
+void RequirePlainFile(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) RaiseErrno(errno, 0, path);
+  if (!S_ISREG(st.st_mode))
+    RaiseError(err::kBadFileName, 0, path + " is not a plain file (a link?); nothing was done: remove it");
+}
+
+void Pack(const SendPlan& plan, const std::string& archive) {
+  if (!FindDosName(archive).empty()) return;  // renamed into place whole: done
+  RequirePlainFile(plan.records);
+  RequirePlainFile(plan.seenBy);
+  ::unlink(plan.scratchArchive.c_str());
+  PackExchangeArchive(plan.scratchArchive, plan.seenBy, plan.records);
+  SyncFile(plan.scratchArchive);
+  if (::link(plan.scratchArchive.c_str(), archive.c_str()) != 0) RaiseErrno(errno, 0, archive);
+  SyncDirectory(".");
+  RemoveDurably(plan.scratchArchive);
+}
+
+}  // namespace
+
+std::string PackAndSend(const SendPlan& plan, StepRecord& step) {
+  if (step.Get("send").empty()) {
+    // node.dat is read again for the messages; a missing one stops the run
+    // there, with the archive packed and waiting to be attached.
+    const std::string nodes = FindDosName("node.dat");
+    if (!nodes.empty()) {
+      const NodeList list = ReadNodeList();
+      const int needed = MessagesNeeded(plan, list);
+      RequireNumbers(needed);
+      int toSend = 0;
+      for (const NodeEntry& e : list.entries) toSend += LeftOut(plan, e) ? 0 : 1;
+      if (toSend == 0 && plan.onlyForSomeone) {
+        for (const NodeEntry& e : list.entries) {
+          (void)e;
+          if (plan.numberLeftOut) Exchange.messageNumber = AdvanceMessageNumber(Exchange.messageNumber);
+        }
+        if (list.endsInsideGroup) RaiseNodeListEnded();
+        step.Set("send", "done");
+        step.Save();
+        return "";
+      }
+    }
+    step.Set("archive", FreeArchiveName());
+    step.Set("send", "pack");
+    step.Save();
+  }
+  const std::string archive = step.Get("archive");
+  if (step.Get("send") == "pack") {
+    Pack(plan, archive);
+    step.Set("send", "mail");
+    step.Set("node", 0);
+    step.Erase("message");
+    step.Save();
+  }
+  if (step.Get("send") == "mail") {
+    const NodeList list = ReadNodeList();
+    auto index = static_cast<std::size_t>(step.Number("node"));
+    // The message the killed run was writing: written if it is there.
+    if (!step.Get("message").empty() && index < list.entries.size() &&
+        MessageWritten(static_cast<int>(step.Number("message")), archive))
+      ++index;
+    for (; index < list.entries.size(); ++index) {
+      const NodeEntry& entry = list.entries[index];
+      if (LeftOut(plan, entry)) {
+        if (plan.numberLeftOut) Exchange.messageNumber = AdvanceMessageNumber(Exchange.messageNumber);
+        continue;
+      }
+      step.Set("node", static_cast<long long>(index));
+      step.Set("message", Exchange.messageNumber);
+      step.Save();
+      PrintLine("Writing NetMsg # " + std::to_string(Exchange.messageNumber));
+      PrintLine("Sending " + archive + " " + JoinAddress(entry));
+      WriteNetmail(Exchange.config, entry, archive, Exchange.messageNumber);
+      Exchange.messageNumber = AdvanceMessageNumber(Exchange.messageNumber);
+    }
+    if (list.endsInsideGroup) RaiseNodeListEnded();
+    step.Set("send", "done");
+    step.Erase("message");
+    step.Save();
+  }
+  return archive;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Packing one archive and writing its file-attach messages, as steps that a
+// killed run's successor finishes: the archive is made under a private name
+// and renamed into the door's directory whole; before each message the step
+// record names the node and the message number, so a message already written
+// is never written twice and an archive once packed is always attached.
+#include <set>
+#include <string>
+
+#include "exchanger/step_record.h"
+
+struct SendPlan {
+  std::string records;                // the UFO.TMP member's source
+  std::string seenBy;                 // the SEENBY.DAT member's source
+  std::string scratchArchive;         // where it is packed before its rename
+  std::set<std::string> leaveOut;     // addresses (AddressKey) not sent to
+  bool numberLeftOut = false;         // a left-out node still takes a message number
+  bool onlyForSomeone = false;        // nothing is packed when no node is to get it
+};
+
+// Runs the steps `step` has not done yet (its key "send": "" to start, then
+// "pack", "mail", "done"); saves `step` after each. Gives the archive's name,
+// or "" when no node was to be sent to (then nothing is packed).
+std::string PackAndSend(const SendPlan& plan, StepRecord& step);

@@ -1,0 +1,111 @@
+#include "platform/durable_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace {
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+void WriteAll(int fd, const std::string& bytes, const std::string& what) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RaiseErrno(errno, 0, what);
+    if (n == 0) RaiseErrno(ENOSPC, 0, what);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void SyncDescriptor(int fd, const std::string& what) {
+  if (::fsync(fd) != 0 && errno != EINVAL) RaiseErrno(errno, 0, what);
+}
+
+void SyncFile(const std::string& path) {
+  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+  if (f.fd < 0) RaiseErrno(errno, 0, path);
+  SyncDescriptor(f.fd, path);
+}
+
+void SyncDirectory(const std::string& dir) {
+  Fd f{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (f.fd < 0) RaiseErrno(errno, 0, dir);
+  SyncDescriptor(f.fd, dir);
+}
+
+void WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  std::string tmpl = path + ".new-XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  Fd f{::mkostemp(name.data(), O_CLOEXEC)};
+  if (f.fd < 0) RaiseErrno(errno, 0, path);
+  const std::string temp = name.data();
+  try {
+    WriteAll(f.fd, bytes, temp);
+    if (::fchmod(f.fd, 0644) != 0) RaiseErrno(errno, 0, temp);
+    SyncDescriptor(f.fd, temp);
+    const int fd = f.fd;
+    f.fd = -1;
+    if (::close(fd) != 0) RaiseErrno(errno, 0, temp);
+    if (::rename(temp.c_str(), path.c_str()) != 0) RaiseErrno(errno, 0, path);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  SyncDirectory(FolderOf(path));
+}
+
+std::string ReadPlainFile(const std::string& path) {
+  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+  if (f.fd < 0) {
+    if (errno == ENOENT) return "";
+    if (errno == ELOOP) RaiseError(err::kBadFileName, 0, path + ": a link, not a file");
+    RaiseErrno(errno, 0, path);
+  }
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0) RaiseErrno(errno, 0, path);
+  if (!S_ISREG(st.st_mode)) RaiseError(err::kBadFileName, 0, path + ": not a plain file");
+  // Read straight into place; a file that grows meanwhile is read to its end.
+  std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t got = 0;
+  for (;;) {
+    if (got == text.size()) text.resize(text.size() * 2);
+    const ssize_t n = ::read(f.fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RaiseErrno(errno, 0, path);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  return text;
+}
+
+void RemoveDurably(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) {
+    if (errno == ENOENT) return;
+    RaiseErrno(errno, 0, path);
+  }
+  SyncDirectory(FolderOf(path));
+}

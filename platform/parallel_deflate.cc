@@ -1,0 +1,185 @@
+#include "platform/parallel_deflate.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kDictionary = 32 * 1024;
+
+// Reads exactly `size` bytes at `offset`, or fails.
+bool ReadExactly(int fd, unsigned char* out, std::size_t size, uint64_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;  // the file was cut short while we read it
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+struct Slot {
+  bool done = false;
+  bool failed = false;
+  int error = 0;
+  uint32_t crc = 0;
+  std::size_t in_size = 0;
+  std::vector<unsigned char> out;
+};
+
+}  // namespace
+
+bool ParallelDeflate(int in_fd, int out_fd, const DeflateOptions& options, DeflateOutcome& outcome) {
+  struct stat st;
+  if (fstat(in_fd, &st) != 0) return false;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const std::size_t block = std::max<std::size_t>(options.block_size, kDictionary);
+  const uint64_t blocks = std::max<uint64_t>(1, (size + block - 1) / block);
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const int workers =
+      static_cast<int>(std::min<uint64_t>(blocks, options.workers > 0 ? static_cast<unsigned>(options.workers) : cores));
+  // Blocks compressed ahead of the writer, which bounds the memory used.
+  const uint64_t window = static_cast<uint64_t>(2 * workers);
+  std::vector<Slot> slots(window);
+  std::mutex mutex;
+  std::condition_variable room, block_done;
+  uint64_t next_claim = 0, written = 0;
+  bool stop = false;
+  int worker_error = 0;
+
+  auto worker = [&] {
+    z_stream z{};
+    // zlib's default memory level (as gzip and pigz use): its shorter deflate
+    // blocks follow the listing's changing text with fresher Huffman codes,
+    // which comes out smaller than libzip's level 9 on this kind of text.
+    if (deflateInit2(&z, options.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        worker_error = ENOMEM;
+      }
+      block_done.notify_all();
+      room.notify_all();
+      return;
+    }
+    std::vector<unsigned char> in(kDictionary + block);
+    for (;;) {
+      uint64_t b;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        room.wait(lock, [&] { return stop || next_claim >= blocks || next_claim < written + window; });
+        if (stop || next_claim >= blocks) break;
+        b = next_claim++;
+      }
+      Slot& slot = slots[b % window];
+      const uint64_t start = b * block;
+      const std::size_t length = static_cast<std::size_t>(std::min<uint64_t>(block, size - std::min(size, start)));
+      const std::size_t dictionary = static_cast<std::size_t>(std::min<uint64_t>(kDictionary, start));
+      const bool last = b + 1 == blocks;
+      bool ok = ReadExactly(in_fd, in.data(), dictionary + length, start - dictionary);
+      int error = ok ? 0 : errno;
+      if (ok) {
+        deflateReset(&z);
+        if (dictionary > 0) deflateSetDictionary(&z, in.data(), static_cast<uInt>(dictionary));
+        slot.out.resize(deflateBound(&z, length) + 16);
+        z.next_in = in.data() + dictionary;
+        z.avail_in = static_cast<uInt>(length);
+        z.next_out = slot.out.data();
+        z.avail_out = static_cast<uInt>(slot.out.size());
+        // A sync flush ends a block on a byte boundary; the last one ends the stream.
+        const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        ok = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
+        if (!ok) error = EIO;
+        slot.out.resize(slot.out.size() - z.avail_out);
+        slot.crc = static_cast<uint32_t>(crc32(0, in.data() + dictionary, static_cast<uInt>(length)));
+        slot.in_size = length;
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        slot.failed = !ok;
+        slot.error = error;
+        slot.done = true;
+      }
+      block_done.notify_one();
+    }
+    deflateEnd(&z);
+  };
+
+  // The workers take no signals: those are for the thread that waits for input.
+  std::vector<std::thread> threads;
+  {
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    for (int w = 0; w < workers; ++w) threads.emplace_back(worker);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  bool ok = true;
+  int error = 0;
+  outcome = DeflateOutcome{};
+  for (uint64_t b = 0; b < blocks && ok; ++b) {
+    Slot& slot = slots[b % window];
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      block_done.wait(lock, [&] { return slot.done || stop; });
+      if (!slot.done) {
+        ok = false;
+        error = worker_error;
+        break;
+      }
+    }
+    if (slot.failed) {
+      ok = false;
+      error = slot.error;
+      break;
+    }
+    if (!WriteAll(out_fd, slot.out.data(), slot.out.size())) {
+      ok = false;
+      error = errno;
+      break;
+    }
+    outcome.crc = static_cast<uint32_t>(crc32_combine(outcome.crc, slot.crc, static_cast<z_off_t>(slot.in_size)));
+    outcome.in_size += slot.in_size;
+    outcome.out_size += slot.out.size();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      slot.done = false;
+      ++written;
+    }
+    room.notify_one();
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stop = true;
+  }
+  room.notify_all();
+  for (auto& t : threads) t.join();
+  if (!ok) errno = error;
+  return ok;
+}

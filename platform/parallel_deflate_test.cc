@@ -1,0 +1,85 @@
+#include "platform/parallel_deflate.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testsupport/scratch_dir.h"
+
+namespace {
+
+std::string Inflate(const std::string& raw) {
+  z_stream z{};
+  inflateInit2(&z, -MAX_WBITS);
+  std::string out;
+  std::vector<unsigned char> buf(1 << 16);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+  z.avail_in = static_cast<uInt>(raw.size());
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = buf.data();
+    z.avail_out = static_cast<uInt>(buf.size());
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(reinterpret_cast<char*>(buf.data()), buf.size() - z.avail_out);
+  }
+  inflateEnd(&z);
+  EXPECT_EQ(rc, Z_STREAM_END) << "the blocks joined are not one whole stream";
+  EXPECT_EQ(z.avail_in, 0u) << "bytes after the end of the stream";
+  return out;
+}
+
+}  // namespace
+
+// The blocks' outputs joined must be one stream that inflates to the input,
+// with the CRC-32 of the whole, whatever the number of blocks and workers:
+// empty, shorter than a block, exactly one block, many blocks with matches
+// reaching back across their boundaries, incompressible bytes.
+TEST(ParallelDeflate, OneStreamOfTheWholeInput) {
+  std::mt19937 rng(1);
+  std::string text;
+  while (text.size() < 700000) text += "SIGHTING " + std::to_string(rng() % 5000) + " OVER THE RIDGE\r\n";
+  std::string noise(300000, '\0');
+  for (char& c : noise) c = static_cast<char>(rng());
+  const std::string inputs[] = {"", "x", text.substr(0, 32768), text, noise + text};
+  for (const std::string& input : inputs) {
+    for (int workers : {1, 3, 8}) {
+      for (std::size_t block : {std::size_t{32768}, std::size_t{100000}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(testing::Message() << input.size() << " bytes, " << workers << " workers, blocks of " << block);
+        ScratchDir dir;
+        WriteWholeFile(dir.File("in"), input);
+        const int in = open(dir.File("in").c_str(), O_RDONLY);
+        const int out = open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        DeflateOptions options;
+        options.workers = workers;
+        options.block_size = block;
+        DeflateOutcome outcome;
+        ASSERT_TRUE(ParallelDeflate(in, out, options, outcome));
+        close(in);
+        close(out);
+        const std::string raw = ReadWholeFile(dir.File("out"));
+        EXPECT_EQ(outcome.in_size, input.size());
+        EXPECT_EQ(outcome.out_size, raw.size());
+        EXPECT_EQ(outcome.crc, crc32(0, reinterpret_cast<const Bytef*>(input.data()), static_cast<uInt>(input.size())));
+        EXPECT_TRUE(Inflate(raw) == input);
+      }
+    }
+  }
+}
+
+TEST(ParallelDeflate, AWriteFailureIsReported) {
+  ScratchDir dir;
+  WriteWholeFile(dir.File("in"), std::string(200000, 'a'));
+  const int in = open(dir.File("in").c_str(), O_RDONLY);
+  const int out = open(dir.File("in").c_str(), O_RDONLY);  // not open for writing
+  DeflateOutcome outcome;
+  EXPECT_FALSE(ParallelDeflate(in, out, DeflateOptions{}, outcome));
+  EXPECT_EQ(errno, EBADF);
+  close(in);
+  close(out);
+}

@@ -1,0 +1,141 @@
+#include "records/record_scan.h"
+
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testsupport/scratch_dir.h"
+#include "records/record_file.h"
+
+namespace {
+
+std::string Numbered(int n) {
+  SightingRecord r;
+  r.Set(Field::Shape, "SHAPE " + std::to_string(n));
+  r.Set(Field::Comments, "record number " + std::to_string(n));
+  return std::string(r.bytes.begin(), r.bytes.end());
+}
+
+// What the plain full pass sees: numbers and bytes of every record, in order.
+std::vector<std::pair<int32_t, std::string>> PlainPass(const std::string& path) {
+  std::vector<std::pair<int32_t, std::string>> seen;
+  ForEachRecord(path, [&](int32_t k, const SightingRecord& r) {
+    seen.emplace_back(k, std::string(r.bytes.begin(), r.bytes.end()));
+    return true;
+  });
+  return seen;
+}
+
+struct Shape {
+  int records;
+  int fragment;  // bytes of a trailing fragment
+};
+
+// Whole files, fragments that count (104 bytes and more) and do not, one record,
+// none; blocks of 7 records end in the middle of pages, so neighbouring blocks
+// share pages; 1 and 4 workers.
+const Shape kShapes[] = {{0, 0}, {1, 0}, {0, 150}, {100, 0}, {100, 103}, {100, 104}, {1001, 206}};
+const int32_t kBlockSizes[] = {1, 7, 1024};
+const int kWorkers[] = {1, 4};
+
+}  // namespace
+
+TEST(RecordScan, EveryBlockOnceWithTheBytesOfThePlainPass) {
+  for (const Shape& shape : kShapes) {
+    ScratchDir dir;
+    std::string bytes;
+    for (int n = 1; n <= shape.records; ++n) bytes += Numbered(n);
+    bytes += Numbered(shape.records + 1).substr(0, static_cast<std::size_t>(shape.fragment));
+    WriteWholeFile(dir.File("UFO.DAT"), bytes);
+    const auto expected = PlainPass(dir.File("UFO.DAT"));
+    for (int32_t block_records : kBlockSizes) {
+      for (int workers : kWorkers) {
+        SCOPED_TRACE(testing::Message() << shape.records << " records + " << shape.fragment << " bytes, blocks of "
+                                        << block_records << ", " << workers << " workers");
+        std::vector<std::string> seen(expected.size());
+        std::mutex mutex;
+        const int64_t total = ScanRecordBlocks(dir.File("ufo.dat"), {workers, block_records},
+                                               [&](int worker, const RecordBlock& block) {
+                                                 EXPECT_GE(worker, 0);
+                                                 EXPECT_LT(worker, workers);
+                                                 EXPECT_LE(block.count, block_records);
+                                                 std::lock_guard<std::mutex> lock(mutex);
+                                                 for (int32_t i = 0; i < block.count; ++i) {
+                                                   auto& slot = seen.at(static_cast<std::size_t>(block.first + i - 1));
+                                                   EXPECT_TRUE(slot.empty()) << "record " << block.first + i << " twice";
+                                                   slot.assign(block.bytes + i * kRecordSize, kRecordSize);
+                                                 }
+                                               });
+        EXPECT_EQ(total, static_cast<int64_t>(expected.size()));
+        for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(seen[i], expected[i].second) << "record " << i + 1;
+
+        // The search's pass: the picked records, in file order, as the plain pass has them.
+        std::vector<std::pair<int32_t, std::string>> picked, wanted;
+        for (const auto& e : expected)
+          if (e.first % 3 == 1 || e.second[0] == '\0') wanted.push_back(e);
+        ForEachMatchingRecord(
+            dir.File("UFO.DAT"), {workers, block_records},
+            [](const char* r) {
+              const std::string shape(r, 10);
+              return r[0] == '\0' || (shape.rfind("SHAPE ", 0) == 0 && std::stoi(std::string(r + 6, 8)) % 3 == 1);
+            },
+            [&](int32_t k, const SightingRecord& r) {
+              picked.emplace_back(k, std::string(r.bytes.begin(), r.bytes.end()));
+              return true;
+            });
+        EXPECT_EQ(picked, wanted);
+      }
+    }
+  }
+}
+
+TEST(RecordScan, TheSearchStopsWhereItsCallerSays) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int n = 1; n <= 5000; ++n) bytes += Numbered(n);
+  WriteWholeFile(dir.File("UFO.DAT"), bytes);
+  for (int workers : kWorkers) {
+    std::vector<int32_t> shown;
+    ForEachMatchingRecord(
+        dir.File("UFO.DAT"), {workers, 7}, [](const char*) { return true; },
+        [&](int32_t k, const SightingRecord&) {
+          shown.push_back(k);
+          return k < 40;
+        });
+    std::vector<int32_t> wanted;
+    for (int32_t k = 1; k <= 40; ++k) wanted.push_back(k);
+    EXPECT_EQ(shown, wanted) << workers << " workers";
+  }
+}
+
+TEST(RecordScan, FailuresReachTheCaller) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int n = 1; n <= 300; ++n) bytes += Numbered(n);
+  WriteWholeFile(dir.File("UFO.DAT"), bytes);
+  for (int workers : kWorkers) {
+    EXPECT_THROW(ScanRecordBlocks(dir.File("UFO.DAT"), {workers, 7},
+                                  [](int, const RecordBlock& b) {
+                                    if (b.first > 100) throw std::runtime_error("stop");
+                                  }),
+                 std::runtime_error);
+    EXPECT_THROW(ForEachMatchingRecord(
+                     dir.File("UFO.DAT"), {workers, 7},
+                     [](const char* r) {
+                       if (std::string(r, 9) == "SHAPE 250") throw std::runtime_error("worker");
+                       return false;
+                     },
+                     [](int32_t, const SightingRecord&) { return true; }),
+                 std::runtime_error);
+    EXPECT_THROW(ForEachMatchingRecord(
+                     dir.File("UFO.DAT"), {workers, 7}, [](const char*) { return true; },
+                     [](int32_t k, const SightingRecord&) -> bool {
+                       if (k == 50) throw std::runtime_error("visit");
+                       return true;
+                     }),
+                 std::runtime_error);
+  }
+}
