@@ -1,9 +1,8 @@
 #include "door/listing_block.h"
 
 #include <array>
+#include <string>
 #include <string_view>
-
-#include "door/record_text.h"
 
 namespace {
 
@@ -38,11 +37,6 @@ const std::array<FieldLine, 11> kFieldLines = {{
     {" \xB3 ", true, Field::Comments},
 }};
 
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // Pads `line` with blanks to column 78, then the frame and the line end; a
 // line already past column 78 is ended as it is and the frame gets a line of
 // its own.
@@ -58,23 +52,89 @@ void EndFramedLine(std::string& out, std::string line) {
   out += kCrLf;
 }
 
+// The block of a record whose fields are all blank, and where each field's
+// text goes in it: every line but the comment's has room for its field's
+// full width, so a record's block is this one with its fields written over
+// the blanks (trailing blanks are then the template's own).
+struct BlockTemplate {
+  std::string text;
+  std::array<std::size_t, 9> field_at{};  // the fields before the comments, in line order
+  std::size_t comment_line_at = 0;        // where the comment's line begins
+  std::string tail;                       // the lines after the comment's
+};
+
+const BlockTemplate& Template() {
+  static const BlockTemplate t = [] {
+    BlockTemplate b;
+    std::string& out = b.text;
+    out += "       " + std::string(16, '_');
+    out += kCrLf;
+    out += "      /" + std::string(16, ' ') + "\\";
+    out += kCrLf;
+    out += std::string(" ") + kTopLeft + std::string(3, kHorizontal) + "/ Sightings List   \\" +
+           std::string(53, kHorizontal) + kTopRight;
+    out += kCrLf;
+    EndFramedLine(out, std::string(" ") + kVertical + "     " + std::string(15, '_'));
+    EndFramedLine(out, std::string(" ") + kVertical);
+    std::size_t field = 0;
+    for (const FieldLine& f : kFieldLines) {
+      if (f.has_field && f.field == Field::Comments) b.comment_line_at = out.size();
+      else if (f.has_field) b.field_at[field++] = out.size() + f.label.size();
+      EndFramedLine(out, std::string(f.label));
+    }
+    b.tail = std::string(" ") + kBottomLeft + std::string(76, kHorizontal) + kBottomRight;
+    b.tail += kCrLf;
+    out += b.tail;
+    return b;
+  }();
+  return t;
+}
+
+// Copies `text` to `to` with control bytes as blanks, as the screens show them.
+void CopyShown(char* to, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    to[i] = static_cast<unsigned char>(c) < 32 ? ' ' : c;
+  }
+}
+
+// The length of `text` shown, without its trailing blanks (control bytes too
+// are blanks).
+std::size_t ShownLength(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= ' ') --n;
+  return n;
+}
+
 }  // namespace
 
 void AppendListingBlock(std::string& out, const SightingRecord& record) {
-  out += "       " + std::string(16, '_');
-  out += kCrLf;
-  out += "      /" + std::string(16, ' ') + "\\";
-  out += kCrLf;
-  out += std::string(" ") + kTopLeft + std::string(3, kHorizontal) + "/ Sightings List   \\" +
-         std::string(53, kHorizontal) + kTopRight;
-  out += kCrLf;
-  EndFramedLine(out, std::string(" ") + kVertical + "     " + std::string(15, '_'));
-  EndFramedLine(out, std::string(" ") + kVertical);
+  const BlockTemplate& t = Template();
+  const std::size_t start = out.size();
+  const std::string_view comment = record.Get(Field::Comments);
+  const std::size_t comment_length = ShownLength(comment);
+  constexpr std::size_t kCommentRoom = kFrameColumn - 1 - 3;  // after " │ "
+  const bool comment_fits = comment_length <= kCommentRoom;
+  out.append(t.text, 0, comment_fits ? t.text.size() : t.comment_line_at);
+  char* block = out.data() + start;
+  std::size_t field = 0;
   for (const FieldLine& f : kFieldLines) {
-    std::string line(f.label);
-    if (f.has_field) line += TrimRight(DisplayField(record, f.field));
-    EndFramedLine(out, std::move(line));
+    if (!f.has_field || f.field == Field::Comments) continue;
+    CopyShown(block + t.field_at[field++], record.Get(f.field));
   }
-  out += std::string(" ") + kBottomLeft + std::string(76, kHorizontal) + kBottomRight;
+  if (comment_fits) {
+    CopyShown(block + t.comment_line_at + 3, comment.substr(0, comment_length));
+    return;
+  }
+  // Too long for its frame: the line ends after the comment, the frame
+  // follows on a line of its own.
+  out.append(t.text, t.comment_line_at, 3);
+  const std::size_t at = out.size();
+  out.resize(at + comment_length);
+  CopyShown(out.data() + at, comment.substr(0, comment_length));
   out += kCrLf;
+  out.append(kFrameColumn - 1, ' ');
+  out += kVertical;
+  out += kCrLf;
+  out += t.tail;
 }

@@ -103,3 +103,76 @@ TEST(ListingBlock, ControlBytesAndZeroFillAreBlank) {
   EXPECT_EQ(out.find('\0'), std::string::npos);
   EXPECT_EQ(Lines(out)[15], Framed(" \xB3 RED [2J LIGHT"));
 }
+
+namespace {
+
+// The block as the listing's description gives it, line by line: the field's
+// text with control bytes blank and trailing blanks gone, padded to column 78,
+// the frame in 79; a line already past 78 ends there, the frame on its own.
+std::string PlainBlock(const SightingRecord& r) {
+  auto shown = [&](Field f) {
+    std::string text(r.Get(f));
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) < 32) c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  };
+  auto field_line = [](std::string line) {
+    std::string out;
+    if (line.size() > 78) {
+      out = line + "\r\n";
+      line.clear();
+    }
+    return out + Framed(line) + "\r\n";
+  };
+  std::string out = "       ________________\r\n      /                \\\r\n";
+  out += " \xDA\xC4\xC4\xC4/ Sightings List   \\" + std::string(53, '\xC4') + "\xBF\r\n";
+  out += field_line(" \xB3     _______________") + field_line(" \xB3");
+  out += field_line(" \xB3 UFO Shape: " + shown(Field::Shape));
+  out += field_line(" \xB3 Date Sighted: " + shown(Field::DateSighted));
+  out += field_line(" \xB3 City/County : " + shown(Field::CityCounty));
+  out += field_line(" \xB3 State : " + shown(Field::State));
+  out += field_line(" \xB3 Time : " + shown(Field::Time));
+  out += field_line(" \xB3 Hynek Classification : " + shown(Field::Hynek));
+  out += field_line(" \xB3 Witnesses : " + shown(Field::Witnesses));
+  out += field_line(" \xB3 Sound : " + shown(Field::Sound));
+  out += field_line(" \xB3 Duration : " + shown(Field::Duration));
+  out += field_line(" \xB3 Comments : ");
+  out += field_line(" \xB3 " + shown(Field::Comments));
+  return out + " \xC0" + std::string(76, '\xC4') + "\xD9\r\n";
+}
+
+}  // namespace
+
+// The block is the plain line-by-line one for every kind of field: blank,
+// full width, inner and trailing control bytes, zero fill, bytes above 127,
+// comments around the frame's edge with blanks or controls behind them.
+TEST(ListingBlock, TheSameBytesAsThePlainLineByLineBlock) {
+  std::vector<SightingRecord> records;
+  records.emplace_back();  // all blank
+  SightingRecord full;
+  for (std::size_t i = 0; i < kRecordSize; ++i) full.bytes[i] = static_cast<char>('A' + i % 26);
+  records.push_back(full);
+  SightingRecord zeros;
+  zeros.bytes.fill('\0');
+  records.push_back(zeros);
+  SightingRecord controls;
+  for (std::size_t i = 0; i < kRecordSize; ++i) controls.bytes[i] = static_cast<char>(i % 3 ? 'x' : i % 32);
+  records.push_back(controls);
+  SightingRecord high;
+  for (std::size_t i = 0; i < kRecordSize; ++i) high.bytes[i] = static_cast<char>(128 + i % 128);
+  records.push_back(high);
+  for (std::size_t length : {0u, 1u, 74u, 75u, 76u, 77u}) {
+    for (char behind : {' ', '\t', '\0'}) {
+      SightingRecord r = Sample(std::string(length, 'C'));
+      for (std::size_t i = length; i < 77; ++i) r.bytes[kRecordSize - 77 + i] = behind;
+      r.Set(Field::State, std::string("A\x01", 2));
+      records.push_back(r);
+    }
+  }
+  for (const SightingRecord& r : records) {
+    std::string out = "BEFORE";
+    AppendListingBlock(out, r);
+    EXPECT_TRUE(out == "BEFORE" + PlainBlock(r)) << std::string(r.bytes.begin(), r.bytes.end());
+  }
+}

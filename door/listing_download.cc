@@ -96,15 +96,17 @@ void ListingDownload() {
   PrintText(14, " Please wait... Formatting Database Listing To File: ");
   NewLines(1);
   PrintText(8, " " + std::string(75, '_') + " ");
+  // The compressing runs alongside the formatting, so the archive is ready
+  // when the last record's progress is shown.
   Progress progress;
-  WriteListing(kDatabaseName, folder.ListingPath(), [&](int32_t k) { progress.Record(k); });
+  WriteAndCompressListing(kDatabaseName, folder.ListingPath(), folder.ArchivePath(),
+                          [&](int32_t k) { progress.Record(k); });
   progress.Finish();
   NewLines(1);
 
   ClearScreen(0);
   PrintText(14, " List Formatting Complete.  Now Compressing Listing With PKZIP... ");
   NewLines(1);
-  CompressListing(folder.ListingPath(), folder.ArchivePath());
 
   ClearScreen(0);
   PrintText(12, " Listing Compressed and Awaiting Download. Select Protocols Below: ");

@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <climits>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -50,10 +54,78 @@ struct Slot {
   int error = 0;
   uint32_t crc = 0;
   std::size_t in_size = 0;
-  std::vector<unsigned char> out;
+  std::string out;
 };
 
 }  // namespace
+
+BlockDeflater::BlockDeflater(int level) : stream_(new z_stream{}) {
+  auto* z = static_cast<z_stream*>(stream_);
+  // zlib's default memory level (as gzip and pigz use): its shorter deflate
+  // blocks follow the listing's changing text with fresher Huffman codes,
+  // which comes out smaller than libzip's level 9 on this kind of text.
+  if (deflateInit2(z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    delete z;
+    throw std::bad_alloc();
+  }
+}
+
+BlockDeflater::~BlockDeflater() {
+  auto* z = static_cast<z_stream*>(stream_);
+  deflateEnd(z);
+  delete z;
+}
+
+void BlockDeflater::Deflate(std::string_view dictionary, std::string_view input, bool last, std::string& out) {
+  auto* z = static_cast<z_stream*>(stream_);
+  deflateReset(z);
+  if (dictionary.size() > kDictionary) dictionary.remove_prefix(dictionary.size() - kDictionary);
+  if (!dictionary.empty())
+    deflateSetDictionary(z, reinterpret_cast<const Bytef*>(dictionary.data()), static_cast<uInt>(dictionary.size()));
+  const std::size_t start = out.size();
+  // Text deflates to a small part of itself: start with room for an eighth
+  // and grow as needed, rather than clear the whole bound for every block.
+  std::size_t room = std::min<std::size_t>(input.size() / 8, UINT_MAX / 2) + 4096;
+  out.resize(start + room);
+  z->next_out = reinterpret_cast<Bytef*>(out.data() + start);
+  z->avail_out = static_cast<uInt>(room);
+  for (;;) {
+    // Fed in pieces zlib can count; the flush comes with the last piece.
+    const std::size_t piece = std::min<std::size_t>(input.size(), UINT_MAX);
+    z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    z->avail_in = static_cast<uInt>(piece);
+    const bool final_piece = piece == input.size();
+    const int flush = !final_piece ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+    const int rc = deflate(z, flush);
+    input.remove_prefix(piece - z->avail_in);
+    const bool flushed = final_piece && (last ? rc == Z_STREAM_END : z->avail_out > 0 && z->avail_in == 0);
+    if (flushed) break;
+    // zlib stops short with room left only on a broken stream.
+    if (final_piece && z->avail_out > 0) throw std::logic_error("deflate stopped short");
+    if (z->avail_out == 0) {
+      const std::size_t used = out.size() - start;
+      room = std::min<std::size_t>(used, UINT_MAX / 2);
+      out.resize(out.size() + room);
+      z->next_out = reinterpret_cast<Bytef*>(out.data() + start + used);
+      z->avail_out = static_cast<uInt>(room);
+    }
+  }
+  out.resize(out.size() - z->avail_out);
+}
+
+uint32_t Crc32(uint32_t crc, std::string_view bytes) {
+  uLong c = crc;
+  while (!bytes.empty()) {
+    const std::size_t piece = std::min<std::size_t>(bytes.size(), UINT_MAX);
+    c = crc32(c, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(piece));
+    bytes.remove_prefix(piece);
+  }
+  return static_cast<uint32_t>(c);
+}
+
+uint32_t Crc32Combine(uint32_t first, uint32_t second, uint64_t second_length) {
+  return static_cast<uint32_t>(crc32_combine(first, second, static_cast<z_off_t>(second_length)));
+}
 
 bool ParallelDeflate(int in_fd, int out_fd, const DeflateOptions& options, DeflateOutcome& outcome) {
   struct stat st;
@@ -74,11 +146,10 @@ bool ParallelDeflate(int in_fd, int out_fd, const DeflateOptions& options, Defla
   int worker_error = 0;
 
   auto worker = [&] {
-    z_stream z{};
-    // zlib's default memory level (as gzip and pigz use): its shorter deflate
-    // blocks follow the listing's changing text with fresher Huffman codes,
-    // which comes out smaller than libzip's level 9 on this kind of text.
-    if (deflateInit2(&z, options.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    std::unique_ptr<BlockDeflater> deflater;
+    try {
+      deflater = std::make_unique<BlockDeflater>(options.level);
+    } catch (const std::bad_alloc&) {
       {
         std::lock_guard<std::mutex> lock(mutex);
         stop = true;
@@ -88,7 +159,7 @@ bool ParallelDeflate(int in_fd, int out_fd, const DeflateOptions& options, Defla
       room.notify_all();
       return;
     }
-    std::vector<unsigned char> in(kDictionary + block);
+    std::vector<char> in(kDictionary + block);
     for (;;) {
       uint64_t b;
       {
@@ -101,23 +172,14 @@ bool ParallelDeflate(int in_fd, int out_fd, const DeflateOptions& options, Defla
       const uint64_t start = b * block;
       const std::size_t length = static_cast<std::size_t>(std::min<uint64_t>(block, size - std::min(size, start)));
       const std::size_t dictionary = static_cast<std::size_t>(std::min<uint64_t>(kDictionary, start));
-      const bool last = b + 1 == blocks;
-      bool ok = ReadExactly(in_fd, in.data(), dictionary + length, start - dictionary);
-      int error = ok ? 0 : errno;
+      const bool ok = ReadExactly(in_fd, reinterpret_cast<unsigned char*>(in.data()), dictionary + length,
+                                  start - dictionary);
+      const int error = ok ? 0 : errno;
       if (ok) {
-        deflateReset(&z);
-        if (dictionary > 0) deflateSetDictionary(&z, in.data(), static_cast<uInt>(dictionary));
-        slot.out.resize(deflateBound(&z, length) + 16);
-        z.next_in = in.data() + dictionary;
-        z.avail_in = static_cast<uInt>(length);
-        z.next_out = slot.out.data();
-        z.avail_out = static_cast<uInt>(slot.out.size());
-        // A sync flush ends a block on a byte boundary; the last one ends the stream.
-        const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-        ok = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
-        if (!ok) error = EIO;
-        slot.out.resize(slot.out.size() - z.avail_out);
-        slot.crc = static_cast<uint32_t>(crc32(0, in.data() + dictionary, static_cast<uInt>(length)));
+        const std::string_view text(in.data() + dictionary, length);
+        slot.out.clear();
+        deflater->Deflate(std::string_view(in.data(), dictionary), text, b + 1 == blocks, slot.out);
+        slot.crc = Crc32(0, text);
         slot.in_size = length;
       }
       {
@@ -128,7 +190,6 @@ bool ParallelDeflate(int in_fd, int out_fd, const DeflateOptions& options, Defla
       }
       block_done.notify_one();
     }
-    deflateEnd(&z);
   };
 
   // The workers take no signals: those are for the thread that waits for input.
@@ -159,7 +220,7 @@ bool ParallelDeflate(int in_fd, int out_fd, const DeflateOptions& options, Defla
       error = slot.error;
       break;
     }
-    if (!WriteAll(out_fd, slot.out.data(), slot.out.size())) {
+    if (!WriteAll(out_fd, reinterpret_cast<const unsigned char*>(slot.out.data()), slot.out.size())) {
       ok = false;
       error = errno;
       break;

@@ -7,6 +7,8 @@
 // CRC-32 of the whole comes from the blocks' CRCs (crc32_combine).
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 struct DeflateOutcome {
   uint64_t in_size = 0;   // bytes read
@@ -24,3 +26,30 @@ struct DeflateOptions {
 // called) into `out_fd` at its current position. Fails with errno set and
 // returns false on a read or write failure.
 bool ParallelDeflate(int in_fd, int out_fd, const DeflateOptions& options, DeflateOutcome& outcome);
+
+// The deflater of one block of such a stream, for callers that cut the input
+// themselves (one per thread, reused from block to block).
+class BlockDeflater {
+ public:
+  // Throws std::bad_alloc when zlib finds no memory.
+  explicit BlockDeflater(int level);
+  ~BlockDeflater();
+  BlockDeflater(const BlockDeflater&) = delete;
+  BlockDeflater& operator=(const BlockDeflater&) = delete;
+
+  // Appends the deflate of `input` to `out`, matching back into the last
+  // 32 KiB of `dictionary` (the input just before it). A block that is not
+  // `last` ends in a sync flush; the last one ends the stream.
+  void Deflate(std::string_view dictionary, std::string_view input, bool last, std::string& out);
+
+ private:
+  void* stream_;
+};
+
+// CRC-32 of `bytes` following `crc` (the CRC of the bytes before them).
+uint32_t Crc32(uint32_t crc, std::string_view bytes);
+// The CRC-32 of two pieces joined, from theirs and the second's length.
+uint32_t Crc32Combine(uint32_t first, uint32_t second, uint64_t second_length);
+
+// Ends a stream whose blocks all ended in a sync flush: an empty final block.
+inline constexpr std::string_view kDeflateStreamEnd{"\x03\x00", 2};

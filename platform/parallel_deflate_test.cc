@@ -83,3 +83,38 @@ TEST(ParallelDeflate, AWriteFailureIsReported) {
   close(in);
   close(out);
 }
+
+// Blocks deflated apart, each with the text before it as its dictionary and a
+// sync flush, then the stream's end: one stream of the whole, whatever the cut
+// (pieces shorter than the dictionary, an empty piece, no piece at all), and
+// the CRC of the whole from the pieces'. Ending the last block itself gives
+// the same text.
+TEST(ParallelDeflate, BlocksDeflatedApartJoinIntoOneStream) {
+  std::mt19937 rng(2);
+  std::string text;
+  while (text.size() < 300000) text += "CARD " + std::to_string(rng() % 900) + " \xB3 SAUCER OVER THE RIDGE\r\n";
+  const std::vector<std::vector<std::size_t>> cuts = {
+      {}, {0}, {text.size()}, {1000, 1000, 5000}, {40000, 100000, 100001, 250000}, {32768, 65536, 98304}};
+  for (const auto& cut : cuts) {
+    for (bool end_with_last : {false, true}) {
+      SCOPED_TRACE(testing::Message() << cut.size() << " cuts" << (end_with_last ? ", the last block ends it" : ""));
+      std::vector<std::size_t> bounds = {0};
+      bounds.insert(bounds.end(), cut.begin(), cut.end());
+      if (!cut.empty()) bounds.push_back(text.size());
+      const std::string input = cut.empty() ? std::string() : text;
+      BlockDeflater deflater(6);
+      std::string raw;
+      uint32_t crc = 0;
+      const std::size_t pieces = bounds.size() - 1;
+      for (std::size_t i = 0; i < pieces; ++i) {
+        const std::string_view piece = std::string_view(input).substr(bounds[i], bounds[i + 1] - bounds[i]);
+        const bool last = end_with_last && i + 1 == pieces;
+        deflater.Deflate(std::string_view(input).substr(0, bounds[i]), piece, last, raw);
+        crc = Crc32Combine(crc, Crc32(0, piece), piece.size());
+      }
+      if (!end_with_last || pieces == 0) raw += kDeflateStreamEnd;
+      EXPECT_TRUE(Inflate(raw) == input);
+      EXPECT_EQ(crc, Crc32(0, input));
+    }
+  }
+}

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "platform/error.h"
@@ -267,7 +268,7 @@ std::string DosMemberName(std::string_view name) {
 
 void ZipAddOrReplace(const std::string& archive_path, const std::string& member_name,
                      const std::string& source_path) {
-  const std::string name = DosMemberName(member_name);
+  DosMemberName(member_name);
   struct stat st;
   if (::stat(source_path.c_str(), &st) != 0) {
     int sys = errno;
@@ -279,33 +280,42 @@ void ZipAddOrReplace(const std::string& archive_path, const std::string& member_
     throw ZipError(ZipErrorKind::kTooLarge, source_path + ": too large for a PKZIP 2 archive");
 
   // Deflated on all cores first (level 6, as PKZIP and Info-ZIP do by
-  // default); libzip then only copies the stream. Whether the archive is new
-  // or the member replaced, the level is ours, never libzip's default.
+  // default); libzip then only copies the stream.
+  ZipAddOrReplaceDeflated(archive_path, member_name, [&](int stream_fd) {
+    const int in = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) ThrowIo(source_path, errno);
+    FdCloser in_closer{in};
+    DeflateOptions options;
+    options.level = kDeflateLevel;
+    DeflateOutcome outcome;
+    if (!ParallelDeflate(in, stream_fd, options, outcome)) ThrowIo(source_path, errno);
+    return outcome;
+  });
+}
+
+void ZipAddOrReplaceDeflated(const std::string& archive_path, const std::string& member_name,
+                             const std::function<DeflateOutcome(int stream_fd)>& deflate) {
+  const std::string name = DosMemberName(member_name);
+  // Whether the archive is new or the member replaced, the level is the
+  // stream's, never libzip's default.
   RawDeflateSource deflated;
   zip_error_init(&deflated.error);
   struct ErrorFini {
     zip_error_t* e;
     ~ErrorFini() { zip_error_fini(e); }
   } error_fini{&deflated.error};
-  deflated.mtime = st.st_mtime;
   FdCloser stream{AnonymousFileBeside(archive_path)};
   deflated.fd = stream.fd;
-  {
-    const int in = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) ThrowIo(source_path, errno);
-    FdCloser in_closer{in};
-    DeflateOptions options;
-    options.level = kDeflateLevel;
-    if (!ParallelDeflate(in, stream.fd, options, deflated.outcome)) ThrowIo(source_path, errno);
-  }
-  if (deflated.outcome.out_size > kMaxPlainZipSize)
-    throw ZipError(ZipErrorKind::kTooLarge, source_path + ": too large for a PKZIP 2 archive");
+  deflated.outcome = deflate(stream.fd);
+  deflated.mtime = ::time(nullptr);
+  if (deflated.outcome.in_size > kMaxPlainZipSize || deflated.outcome.out_size > kMaxPlainZipSize)
+    throw ZipError(ZipErrorKind::kTooLarge, name + ": too large for a PKZIP 2 archive");
   ZipHandle za = OpenArchive(archive_path, ZIP_CREATE);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_function_create(RawDeflateCallback, &deflated, &error);
   if (source == nullptr) {
-    ZipError e = FromZipError(&error, source_path);
+    ZipError e = FromZipError(&error, name);
     zip_error_fini(&error);
     throw e;
   }

@@ -5,10 +5,13 @@
 // Archives that come from other systems are untrusted: only members the
 // caller expects are extracted, by bare name and with a size cap.
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/parallel_deflate.h"
 
 enum class ZipErrorKind {
   kNotFound,       // the archive or a source file does not exist
@@ -55,6 +58,14 @@ std::string DosMemberName(std::string_view name);
 // failure leaves any earlier archive as it was.
 void ZipAddOrReplace(const std::string& archive_path, const std::string& member_name,
                      const std::string& source_path);
+
+// The same for a member the caller deflates itself: `deflate` writes the raw
+// deflate stream into `stream_fd` (an unnamed file beside the archive, from
+// its start) and returns what it read and wrote. The archive is touched only
+// once `deflate` has returned; whatever it throws is thrown again here, with
+// the archive as it was.
+void ZipAddOrReplaceDeflated(const std::string& archive_path, const std::string& member_name,
+                             const std::function<DeflateOutcome(int stream_fd)>& deflate);
 
 // Every member in archive order.
 std::vector<ZipMember> ZipListMembers(const std::string& archive_path);

@@ -34,21 +34,35 @@ int Workers(const ScanOptions& options, int64_t blocks) {
   return static_cast<int>(std::clamp<int64_t>(blocks, 1, wanted));
 }
 
-// Reads block `b` into `buffer`; returns the block with the records that
-// exist (fewer only when the file was cut short meanwhile).
-RecordBlock ReadBlock(const ScanFile& file, int32_t per_block, int64_t b, std::vector<char>& buffer) {
+// Reads block `b` into `buffer`, after up to `lead` records before it;
+// returns the block with the records that exist (fewer only when the file was
+// cut short meanwhile).
+RecordBlock ReadBlock(const ScanFile& file, int32_t per_block, int32_t lead, int64_t b, std::vector<char>& buffer) {
   RecordBlock block;
   block.first = static_cast<int32_t>(b * per_block + 1);
-  const int32_t wanted = std::min<int32_t>(per_block, file.count - block.first + 1);
+  block.lead = std::min<int32_t>(lead, block.first - 1);
+  const int32_t wanted = std::min<int32_t>(per_block, file.count - block.first + 1) + block.lead;
   const std::size_t bytes = static_cast<std::size_t>(wanted) * kRecordSize;
-  const std::size_t got = ReadAt(file.fd.get(), buffer.data(), bytes,
-                                 static_cast<int64_t>(block.first - 1) * static_cast<int64_t>(kRecordSize),
-                                 file.resolved);
-  block.count = static_cast<int32_t>((got + kRecordSize - 1) / kRecordSize);
+  const std::size_t got =
+      ReadAt(file.fd.get(), buffer.data(), bytes,
+             static_cast<int64_t>(block.first - 1 - block.lead) * static_cast<int64_t>(kRecordSize), file.resolved);
+  const std::size_t lead_bytes = static_cast<std::size_t>(block.lead) * kRecordSize;
+  if (got < lead_bytes) {
+    // Cut short before the block even begins: it has no records.
+    block.lead = 0;
+    block.count = 0;
+    block.bytes = buffer.data();
+    return block;
+  }
+  block.count = static_cast<int32_t>((got - lead_bytes + kRecordSize - 1) / kRecordSize);
   // The end of a trailing fragment reads as zero bytes.
-  std::memset(buffer.data() + got, 0, static_cast<std::size_t>(block.count) * kRecordSize - got);
-  block.bytes = buffer.data();
+  std::memset(buffer.data() + got, 0, lead_bytes + static_cast<std::size_t>(block.count) * kRecordSize - got);
+  block.bytes = buffer.data() + lead_bytes;
   return block;
+}
+
+std::size_t BufferSize(int32_t per_block, int32_t lead) {
+  return static_cast<std::size_t>(per_block + lead) * kRecordSize;
 }
 
 // A worker thread that takes no signals: the carrier watch's SIGHUP and
@@ -98,6 +112,7 @@ int64_t ScanRecordBlocks(const std::string& path, const ScanOptions& options,
                          const std::function<void(int worker, const RecordBlock&)>& work) {
   const ScanFile file(path);
   const int32_t per_block = BlockRecords(options);
+  const int32_t lead = std::max<int32_t>(0, options.lead_records);
   const int64_t blocks = (static_cast<int64_t>(file.count) + per_block - 1) / per_block;
   std::atomic<int64_t> next{0};
   std::atomic<int64_t> total{0};
@@ -105,11 +120,11 @@ int64_t ScanRecordBlocks(const std::string& path, const ScanOptions& options,
   RunWorkers(
       Workers(options, blocks),
       [&](int w) {
-        std::vector<char> buffer(static_cast<std::size_t>(per_block) * kRecordSize);
+        std::vector<char> buffer(BufferSize(per_block, lead));
         while (!stop.load(std::memory_order_relaxed)) {
           const int64_t b = next.fetch_add(1, std::memory_order_relaxed);
           if (b >= blocks) return;
-          const RecordBlock block = ReadBlock(file, per_block, b, buffer);
+          const RecordBlock block = ReadBlock(file, per_block, lead, b, buffer);
           if (block.count == 0) continue;
           work(w, block);
           total.fetch_add(block.count, std::memory_order_relaxed);
@@ -124,6 +139,7 @@ void FormatRecordBlocks(const std::string& path, const ScanOptions& options,
                         const std::function<bool(const RecordBlock&, const std::string& bytes)>& take) {
   const ScanFile file(path);
   const int32_t per_block = BlockRecords(options);
+  const int32_t lead = std::max<int32_t>(0, options.lead_records);
   const int64_t blocks = (static_cast<int64_t>(file.count) + per_block - 1) / per_block;
   const int workers = Workers(options, blocks);
   auto whole = [&](const RecordBlock& block) {
@@ -131,10 +147,10 @@ void FormatRecordBlocks(const std::string& path, const ScanOptions& options,
   };
   if (workers == 1) {
     // One core: no hand-over between threads, the caller reads the blocks itself.
-    std::vector<char> buffer(static_cast<std::size_t>(per_block) * kRecordSize);
+    std::vector<char> buffer(BufferSize(per_block, lead));
     std::string out;
     for (int64_t b = 0; b < blocks; ++b) {
-      const RecordBlock block = ReadBlock(file, per_block, b, buffer);
+      const RecordBlock block = ReadBlock(file, per_block, lead, b, buffer);
       out.clear();
       format(block, out);
       if (!take(block, out) || !whole(block)) return;
@@ -159,7 +175,7 @@ void FormatRecordBlocks(const std::string& path, const ScanOptions& options,
   bool stop = false;
 
   auto worker = [&] {
-    std::vector<char> buffer(static_cast<std::size_t>(per_block) * kRecordSize);
+    std::vector<char> buffer(BufferSize(per_block, lead));
     for (;;) {
       int64_t b;
       {
@@ -170,7 +186,7 @@ void FormatRecordBlocks(const std::string& path, const ScanOptions& options,
       }
       Slot& slot = slots[static_cast<std::size_t>(b % window)];
       slot.out.clear();
-      slot.block = ReadBlock(file, per_block, b, buffer);
+      slot.block = ReadBlock(file, per_block, lead, b, buffer);
       format(slot.block, slot.out);
       slot.block.bytes = nullptr;  // the buffer is the worker's; only the outcome travels
       {

@@ -12,15 +12,19 @@
 #include "records/sighting_record.h"
 
 // `count` records of 207 bytes each, one after the other, numbered from `first`.
+// When the pass was asked for lead records, the `lead` records before `first`
+// lie in front of `bytes` (from bytes - lead * 207).
 struct RecordBlock {
   int32_t first = 1;
   int32_t count = 0;
   const char* bytes = nullptr;
+  int32_t lead = 0;
 };
 
 struct ScanOptions {
   int workers = 0;              // 0: ScanWorkers()
   int32_t block_records = 1024; // records per block (about 200 KiB, fits the core's cache)
+  int32_t lead_records = 0;     // records before each block read with it (fewer for the first ones)
 };
 
 // Threads a pass uses by default: the machine's cores, at most eight, so

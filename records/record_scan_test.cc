@@ -1,5 +1,6 @@
 #include "records/record_scan.h"
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -137,5 +138,48 @@ TEST(RecordScan, FailuresReachTheCaller) {
                        return true;
                      }),
                  std::runtime_error);
+  }
+}
+
+// Lead records: each block comes with up to that many records before it, the
+// plain pass's bytes, fewer for the first blocks only, whether the lead is
+// shorter or longer than a block; the block's own records are unchanged.
+TEST(RecordScan, LeadRecordsAreTheOnesJustBeforeTheBlock) {
+  for (const Shape& shape : kShapes) {
+    ScratchDir dir;
+    std::string bytes;
+    for (int n = 1; n <= shape.records; ++n) bytes += Numbered(n);
+    bytes += Numbered(shape.records + 1).substr(0, static_cast<std::size_t>(shape.fragment));
+    WriteWholeFile(dir.File("UFO.DAT"), bytes);
+    const auto expected = PlainPass(dir.File("UFO.DAT"));
+    for (int32_t block_records : kBlockSizes) {
+      for (int32_t lead : {1, 3, 27}) {
+        for (int workers : kWorkers) {
+          SCOPED_TRACE(testing::Message() << shape.records << " records + " << shape.fragment << " bytes, blocks of "
+                                          << block_records << ", lead " << lead << ", " << workers << " workers");
+          ScanOptions options{workers, block_records};
+          options.lead_records = lead;
+          std::string seen;
+          FormatRecordBlocks(
+              dir.File("UFO.DAT"), options,
+              [&](const RecordBlock& block, std::string& out) {
+                EXPECT_EQ(block.lead, std::min(lead, block.first - 1));
+                for (int32_t i = -block.lead; i < block.count; ++i) {
+                  const std::string record(block.bytes + i * static_cast<int>(kRecordSize), kRecordSize);
+                  if (record != expected.at(static_cast<std::size_t>(block.first + i - 1)).second)
+                    ADD_FAILURE() << "record " << block.first + i << " in the block of " << block.first;
+                }
+                out.assign(block.bytes, static_cast<std::size_t>(block.count) * kRecordSize);
+              },
+              [&](const RecordBlock&, const std::string& out) {
+                seen += out;
+                return true;
+              });
+          std::string whole;
+          for (const auto& e : expected) whole += e.second;
+          EXPECT_TRUE(seen == whole);
+        }
+      }
+    }
   }
 }
