@@ -1,6 +1,8 @@
 // Load figures of the door: the CPU that many doors idling at the main menu
 // use together, how fast the first key of a prompt is answered, and how fast
-// a key typed inside an answer comes back as its echo over a pty.
+// a key typed inside an answer comes back as its echo over a pty, and over a
+// socket line (DOOR32.SYS type 2, the telnet filter on) for a CP437 caller
+// and for a UTF-8 one.
 // Each door runs as a BBS starts it: its own directory (a copy of the sample
 // BBS), the sysop's pty as controlling terminal, the caller's line as COM1 on
 // a second pty. Prints figures; asserts nothing.
@@ -13,7 +15,10 @@
 // the anchor. With a stuck monitor the echo is measured a second time while
 // a sysop's monitor is attached to the first door and never reads what it is
 // sent.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -54,13 +59,79 @@ struct Door : DoorPtys {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-bool StartDoor(Door& door, const std::string& program, const std::string& sample, int index) {
+// A connected loopback TCP pair: the door's end and the caller's end.
+bool TcpPair(int* door_end, int* caller_end) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    return false;
+  *caller_end = socket(AF_INET, SOCK_STREAM, 0);
+  if (connect(*caller_end, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
+  *door_end = accept(listener, nullptr, nullptr);
+  close(listener);
+  int on = 1;
+  for (int fd : {*door_end, *caller_end}) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return *door_end >= 0;
+}
+
+// `charset` empty: the caller's line is COM1 on a pty. Otherwise the line is
+// a socket the door inherits by DOOR32.SYS, and `charset` (CP437 or UTF8) is
+// the command line's word for the caller's terminal.
+bool StartDoor(Door& door, const std::string& program, const std::string& sample, int index,
+               const std::string& charset = "") {
   door.directory = (std::filesystem::temp_directory_path() /
                     ("zark-bench-" + std::to_string(getpid()) + "-" + std::to_string(index)))
                        .string();
   std::filesystem::remove_all(door.directory);
   std::filesystem::copy(sample, door.directory, std::filesystem::copy_options::recursive);
-  return StartOnPtys(door, door.directory, {program, "DOOR.CFG"});
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int sysop_slave;
+  char line_name[256];
+  if (openpty(&door.sysop, &sysop_slave, nullptr, nullptr, &size) != 0) return false;
+  if (charset.empty()) {
+    if (openpty(&door.caller, &door.line, line_name, nullptr, &size) != 0) return false;
+  } else {
+    if (!TcpPair(&door.line, &door.caller)) return false;
+    std::ofstream(door.directory + "/DOOR.CFG", std::ios::binary)
+        << "DOOR32.SYS\r\nBench BBS\r\nSam\r\nSysop\r\n";
+    std::ofstream(door.directory + "/DOOR32.SYS", std::ios::binary)
+        << "2\r\n" << door.line << "\r\n38400\r\nBench\r\n1\r\nJane Doe\r\nJD\r\n50\r\n999\r\n1\r\n1\r\n";
+    line_name[0] = 0;
+  }
+  for (int fd : {door.sysop, door.caller, door.line}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  for (int fd : {door.sysop, door.caller}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::string com = std::string("ZARK_COM1=") + line_name;
+  door.pid = fork();
+  if (door.pid == 0) {
+    setsid();
+    ioctl(sysop_slave, TIOCSCTTY, 0);
+    dup2(sysop_slave, 0);
+    dup2(sysop_slave, 1);
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 2);
+    if (chdir(door.directory.c_str()) != 0) _exit(126);
+    putenv(com.data());
+    setenv("TERM", "xterm", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    if (!charset.empty()) {
+      fcntl(door.line, F_SETFD, 0);  // the socket is the door's inheritance
+      execl(program.c_str(), program.c_str(), "DOOR.CFG", charset.c_str(), static_cast<char*>(nullptr));
+    }
+    execl(program.c_str(), program.c_str(), "DOOR.CFG", static_cast<char*>(nullptr));
+    _exit(127);  // the caller's side then sees the line go
+  }
+  close(sysop_slave);
+  if (!charset.empty()) {
+    close(door.line);  // the door holds the socket now
+    door.line = -1;
+  }
+  return door.pid > 0;
 }
 
 // Reads what the door sent; answers the ANSI probe on either side as a
@@ -384,6 +455,36 @@ int main(int argc, char** argv) {
     }
   }
   Stop(doors);
+
+  // The same echo over a socket line, for a CP437 and for a UTF-8 caller.
+  for (const char* charset : {"CP437", "UTF8"}) {
+    std::vector<Door> one(1);
+    if (!StartDoor(one[0], program, sample, count + 1, charset)) {
+      std::fprintf(stderr, "could not start the socket door\n");
+      Stop(one);
+      return 1;
+    }
+    auto until = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < until && !one[0].at_menu) PumpAll(one, 200);
+    PumpAll(one, 1000);
+    if (echo_keys == "chat") WriteAll(one[0].sysop, "\x1b[21~");
+    else WriteAll(one[0].caller, echo_keys);
+    PumpAll(one, 1500);
+    std::vector<double> socket_times = EchoTimes(one[0], echo_samples);
+    if (socket_times.empty()) {
+      std::printf("echo latency over a socket line (%s caller): no echoing prompt reached\n", charset);
+    } else {
+      std::sort(socket_times.begin(), socket_times.end());
+      double p50 = socket_times[socket_times.size() / 2];
+      double p99 = socket_times[std::min(socket_times.size() - 1,
+                                         static_cast<size_t>(socket_times.size() * 0.99))];
+      std::printf("echo latency over a socket line, telnet filter on, %s caller (%zu keys, %s): "
+                  "median %.3f ms, 99th percentile %.3f ms\n",
+                  std::string(charset) == "UTF8" ? "UTF-8" : charset, socket_times.size(),
+                  echo_keys.c_str(), p50, p99);
+    }
+    Stop(one);
+  }
   PrintLatency("anchor: cat on a raw pty, a byte to its copy", CatEchoTimes(echo_samples));
   return 0;
 }

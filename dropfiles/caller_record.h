@@ -36,6 +36,10 @@ struct CallerRecord {
   int16_t ErrorCorrected = 0;
   int16_t NodeNumber = 0;
   int16_t LocalMode = 0;
+  // DOOR32.SYS: how the BBS hands over the line (0 local, 1 serial, 2 telnet
+  // socket) and the inherited descriptor (-1 when it names none).
+  int16_t CommType = 0;
+  int32_t CommHandle = -1;
   // 1 when the com port rule made the run local (a port of 0, as in COM0:,
   // COM0:STDIO or 0, or one out of range), with the connect speed as it
   // was before: a call on the standard line (/FD) is remote whatever port

@@ -17,6 +17,8 @@ constexpr int kUsersSys = 60;
 constexpr int kTriBbs = 73;
 constexpr int kUserInfo = 75;
 constexpr int kSfDoors = 120;
+constexpr int kDoor32Sys = 32;
+constexpr int kChainTxt = 130;
 }  // namespace drop_location
 
 // A reader stops short of a filled record without a run-time error of its
@@ -48,6 +50,10 @@ void ReadTriBbs(const std::string& path, DropReadOutcome& learned);
 void WriteTriBbs(const std::string& path);
 void ReadUserInfo(const std::string& path, DropReadOutcome& learned);
 void WriteUserInfo(const std::string& path);
+void ReadDoor32Sys(const std::string& path, DropReadOutcome& learned);
+void WriteDoor32Sys(const std::string& path);
+void ReadChainTxt(const std::string& path, DropReadOutcome& learned);
+void WriteChainTxt(const std::string& path);
 void ReadGtUser(const std::string& path, DropReadOutcome& learned);
 void ReadPcBoardSys(const std::string& path, DropReadOutcome& learned);
 void WritePcBoardSys(const std::string& path);

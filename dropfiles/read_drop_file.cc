@@ -44,6 +44,8 @@ constexpr DropKind kKinds[] = {
     {"USERINFO.DAT", nullptr, 8, drop_location::kUserInfo, ReadUserInfo},
     {"GTUSER.BBS", nullptr, 9, drop_location::kGtUser, ReadGtUser},
     {"TRIBBS.SYS", nullptr, 10, drop_location::kTriBbs, ReadTriBbs},
+    {"DOOR32.SYS", nullptr, 11, drop_location::kDoor32Sys, ReadDoor32Sys},
+    {"CHAIN.TXT", nullptr, 12, drop_location::kChainTxt, ReadChainTxt},
 };
 
 const DropKind* KindFor(const std::string& path) {

@@ -433,15 +433,17 @@ TEST_F(TextDropFileTest, MissingFilesReportTheirReadersLocation) {
 }
 
 TEST_F(TextDropFileTest, UnknownNamesChooseNoReader) {
-  EXPECT_FALSE(ReadDrop(Path("CHAIN.TXT")));
+  EXPECT_FALSE(ReadDrop(Path("EXITINFO.BBS")));
   EXPECT_EQ(DropFileTypeFor("C:\\PCB\\PCBOARD.SYS"), 1);
   EXPECT_EQ(DropFileTypeFor("/bbs/users.sys"), 2);
   EXPECT_EQ(DropFileTypeFor("/bbs/door.sys"), 3);
   EXPECT_EQ(DropFileTypeFor("/bbs/x/dorinfo1.def"), 6);
   EXPECT_EQ(DropFileTypeFor("/bbs/x/DORINFO12.DEF"), 6);
   EXPECT_EQ(DropFileTypeFor("/bbs/tribbs.sys"), 10);
+  EXPECT_EQ(DropFileTypeFor("/bbs/door32.sys"), 11);
+  EXPECT_EQ(DropFileTypeFor("/bbs/chain.txt"), 12);
   EXPECT_EQ(DropFileTypeFor("/bbs/door.cfg"), 0);
-  Caller.DropFileType = 11;
+  Caller.DropFileType = 13;
   EXPECT_FALSE(WriteBack());
   Caller.DropFileType = 5;
   EXPECT_TRUE(WriteBack());

@@ -13,7 +13,7 @@ struct Writer {
 constexpr Writer kWriters[] = {
     {1, WritePcBoardSys}, {2, WriteUsersSys}, {3, WriteDoorSys},  {4, WriteCallInfo},
     {5, nullptr},         {6, WriteDorInfo},  {7, WriteSfDoors},  {8, WriteUserInfo},
-    {9, nullptr},         {10, WriteTriBbs},
+    {9, nullptr},         {10, WriteTriBbs}, {11, WriteDoor32Sys}, {12, WriteChainTxt},
 };
 
 }  // namespace

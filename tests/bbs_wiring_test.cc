@@ -241,7 +241,7 @@ TEST(BbsWiringTest, StartUpFailuresAreLoggedNeverSentToTheCaller) {
   } cases[] = {
       {nullptr, "zarkane: error 53 File not found: DOOR.CFG\n"},
       {"DOOR.SY\r\nBBS\r\nSam\r\nSysop\r\n", "zarkane: error 64 Bad file name: DOOR.SY\n"},
-      {"CHAIN.TXT\r\nBBS\r\nSam\r\nSysop\r\n", "zarkane: error 64 Bad file name: CHAIN.TXT\n"},
+      {"EXITINFO.BBS\r\nBBS\r\nSam\r\nSysop\r\n", "zarkane: error 64 Bad file name: EXITINFO.BBS\n"},
       {"NODE7/DOOR.SYS\r\nBBS\r\nSam\r\nSysop\r\n", "zarkane: error 53 File not found: NODE7/DOOR.SYS\n"},
   };
   for (const auto& c : cases) {

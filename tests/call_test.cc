@@ -343,7 +343,7 @@ TEST(CallTest, StartUpFailures) {
     const char* shown;
   } cases[] = {
       {{}, nullptr, "No Configuration file has been specified!"},
-      {{"DOOR.CFG"}, "CHAIN.TXT\r\nBBS\r\nSam\r\nSysop\r\n", "Configuration error!  You must specify"},
+      {{"DOOR.CFG"}, "EXITINFO.BBS\r\nBBS\r\nSam\r\nSysop\r\n", "Configuration error!  You must specify"},
   };
   for (const auto& c : cases) {
     ScratchDirectory dir;

@@ -18,7 +18,10 @@
 #include <vector>
 
 #include "platform/run_program.h"
+#include "support/call_harness.h"
 #include "support/feature_call.h"
+#include "support/loopback_bbs.h"
+#include "support/virtual_terminal.h"
 
 namespace {
 
@@ -169,4 +172,98 @@ TEST(TransferTest, CallerReceivesDataZipWithZmodem) {
   EXPECT_TRUE(RunProgram({"unzip", "-t", archive}, unzip).Succeeded());
   close(quiet);
   EXPECT_TRUE(door.Quit());
+}
+
+namespace {
+
+// The caller's side of a socket line: a PC terminal fed from the socket,
+// answering the door's probes on it.
+class SocketCaller {
+ public:
+  explicit SocketCaller(int fd) : fd_(fd), screen_(25, 80, VirtualTerminal::Encoding::kBytes) {
+    screen_.SetAnswerSink([this](std::string_view answer) { Type(std::string(answer)); });
+  }
+  void Type(const std::string& keys) const {
+    ssize_t n = write(fd_, keys.data(), keys.size());
+    (void)n;
+  }
+  // Until the raw bytes since the last wait hold `text` (or, with `shown`,
+  // the screen shows it).
+  bool WaitRaw(const std::string& text, int timeout_ms = 15000, bool shown = false) {
+    const size_t mark = mark_;
+    for (int waited = 0; waited < timeout_ms; waited += 20) {
+      if (shown && screen_.Contains(text)) {
+        mark_ = screen_.Received().size();
+        return true;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) {
+        char buffer[4096];
+        ssize_t n = read(fd_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        screen_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+      }
+      size_t at = screen_.Received().find(text, mark);
+      if (at != std::string::npos) {
+        mark_ = at + text.size();
+        return true;
+      }
+    }
+    return false;
+  }
+  VirtualTerminal& Screen() { return screen_; }
+
+ private:
+  int fd_;
+  VirtualTerminal screen_;
+  size_t mark_ = 0;
+};
+
+}  // namespace
+
+// The same download with the caller on a socket the BBS handed the door
+// (DOOR32.SYS type 2): sz gets the socket as its standard input and output.
+TEST(TransferTest, CallerReceivesDataZipOverASocketLine) {
+  if (!Installed("sz") || !Installed("rz") || !Installed("unzip") || !Installed("timeout")) {
+    GTEST_SKIP() << "lrzsz (sz, rz), unzip or timeout is not installed";
+  }
+  ScratchDirectory dir;
+  dir.CopySample();
+  dir.Write("UFO.DAT", RecordFile(NumberedRecords(40)));
+  dir.Write("DOOR.CFG", "DOOR32.SYS\r\nSocket BBS\r\nSam\r\nSysop\r\n");
+  LoopbackBbs bbs({BbsKind::kDoor32Socket, dir.Path(), {"DOOR.CFG", "CP437"}});
+  ASSERT_TRUE(bbs.Started());
+  const int line = ConnectLoopback(bbs.Port());
+  ASSERT_GE(line, 0);
+  SocketCaller caller(line);
+  ASSERT_TRUE(caller.WaitRaw("Press (ENTER) to Continue", 15000, true)) << caller.Screen().Text();
+  caller.Type("\r");
+  ASSERT_TRUE(caller.WaitRaw("Node Number :"));
+  caller.Type("F");
+  ASSERT_TRUE(caller.WaitRaw(" Download the Database : "));
+  caller.Type("y");
+  ASSERT_TRUE(caller.WaitRaw(" Selection.... ", 20000));
+  caller.Type("z");
+  ASSERT_TRUE(caller.WaitRaw(" Zmodem Download Beginning"));
+
+  const std::string inbox = dir.Path() + "/caller-inbox";
+  std::filesystem::create_directory(inbox);
+  const Received received = ReceiveOverRelay(line, {"timeout", "60", "rz", "-y"}, inbox);
+  caller.Screen().Feed(AfterTheTransfer(received.from_door));
+  EXPECT_TRUE(received.result.Succeeded()) << "rz ended " << received.result.exit_code;
+  ASSERT_TRUE(caller.WaitRaw(" Download complete...")) << caller.Screen().Text();
+  ASSERT_TRUE(caller.WaitRaw("Node Number :")) << caller.Screen().Text();
+
+  const std::string archive = inbox + "/DATA.ZIP";
+  ASSERT_TRUE(std::filesystem::exists(archive));
+  const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  RunOptions unzip;
+  unzip.stdout_fd = quiet;
+  unzip.stderr_fd = quiet;
+  EXPECT_TRUE(RunProgram({"unzip", "-t", archive}, unzip).Succeeded());
+  close(quiet);
+  caller.Type("q");
+  ASSERT_TRUE(bbs.WaitExit());
+  EXPECT_EQ(bbs.ExitCode(), 0);
+  close(line);
 }

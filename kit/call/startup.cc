@@ -4,6 +4,7 @@
 
 #include "dropfiles/caller_record.h"
 #include "dropfiles/read_drop_file.h"
+#include "kit/input/detect_charset.h"
 #include "kit/input/port_refresh.h"
 #include "kit/line/carrier_watch.h"
 #include "kit/line/remote.h"
@@ -25,6 +26,7 @@ namespace {
 
 // The exit status of a start-up that could not begin the call.
 constexpr int kStartUpFailed = 1;
+constexpr int kDoor32SysType = 11;
 
 // A line on the local screen only, in bright white.
 void LocalLine(int row, int column, const std::string& text) {
@@ -92,10 +94,24 @@ void UnknownDropFile() {
   LocalLine(0, 0, "Configuration error!  You must specify the path to one of the following:");
   LocalLine(0, 0, "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
   LocalLine(0, 0, "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS");
+  LocalLine(0, 0, "(or DOOR32.SYS, CHAIN.TXT)");
   Screen().Present();
   WaitSeconds(3);
   EndProgram(kStartUpFailed);
 }
+
+namespace {
+
+// After a DOOR32.SYS: the caller's line it names.
+void TakeDoor32Line() {
+  if (Caller.DropFileType != kDoor32SysType) return;
+  // Every form is an inherited line: type 2 with a handle is that socket;
+  // type 0 or 1, or no handle, is standard input and output as with /FD.
+  Call.FossilMode = 1;
+  if (Caller.CommType == 2 && Caller.CommHandle >= 0) Call.LineSocket = Caller.CommHandle;
+}
+
+}  // namespace
 
 void ActOnDropFile(const DropReadOutcome& outcome) {
   const char* notice = DropReadNotice(outcome.result);
@@ -107,6 +123,7 @@ void ActOnDropFile(const DropReadOutcome& outcome) {
         Call.SysopLastName = outcome.sysop_last_name;
         Call.SysopName = Call.SysopFirstName + " " + Call.SysopLastName;
       }
+      TakeDoor32Line();
       return;
     case DropReadResult::kUnknownName:
       UnknownDropFile();
@@ -155,6 +172,7 @@ void StartUp(const std::string& commandLine) {
   if (on_standard_line && !Caller.SpeedBeforePortRule.empty() && Caller.SpeedBeforePortRule != "LOCAL")
     Caller.ConnectSpeed = Caller.SpeedBeforePortRule;
   Caller.LocalMode = Caller.ConnectSpeed == "LOCAL" && !on_standard_line ? 1 : 0;
+  ApplyCharsetChoice();
 
   DrawStatusLine();
   Output.CurrentRow = static_cast<int16_t>(Screen().CursorRow() > 23 ? 23 : Screen().CursorRow());

@@ -12,10 +12,11 @@ void StartUp(const std::string& commandLine);
 // The caller record of a local call for the sysop (the word LOCAL).
 void SetUpLocalCall();
 
-// Acts on what the drop-file reader found: a read call takes the path and
-// the sysop's name from it; a missing or broken drop file shows its notice
-// and raises the reader's error for the error trap; a PCBoard call without
-// a connect speed ends silently (status 0); the other failures end the
+// Acts on what the drop-file reader found: a read call takes the path, the
+// sysop's name and, from a DOOR32.SYS, the caller's line (Call.FossilMode
+// and Call.LineSocket); a missing or broken drop file shows its notice and
+// raises the reader's error for the error trap; a PCBoard call without a
+// connect speed ends silently (status 0); the other failures end the
 // program after a line in the run log.
 void ActOnDropFile(const DropReadOutcome& outcome);
 

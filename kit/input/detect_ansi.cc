@@ -4,6 +4,7 @@
 
 #include "dropfiles/caller_record.h"
 #include "kit/input/carrier_lost.h"
+#include "kit/input/detect_charset.h"
 #include "kit/input/input_wait.h"
 #include "kit/line/remote.h"
 #include "platform/clock.h"
@@ -13,6 +14,7 @@ namespace {
 constexpr int kProbeMilliseconds = 2000;
 // After the "[" the rest of the report follows at once; it is not input.
 constexpr int kReportTailMilliseconds = 300;
+constexpr int64_t kSliceMilliseconds = 100;
 
 // Reads what arrives until `stop` is seen or `ms` pass; true when seen.
 bool AwaitChar(char stop, int ms) {
@@ -27,7 +29,9 @@ bool AwaitChar(char stop, int ms) {
     if (Port()->CharsWaiting() > 0) continue;
     int64_t left = deadline - MonotonicMilliseconds();
     if (left <= 0) return false;
-    WaitForPort(static_cast<int>(left));
+    // In slices: each carrier look keeps a pty raw that a telnet server
+    // cooked meanwhile, which frees an answer held in its line editing.
+    WaitForPort(static_cast<int>(left < kSliceMilliseconds ? left : kSliceMilliseconds));
   }
 }
 
@@ -46,6 +50,8 @@ void DetectAnsi() {
       Caller.AnsiGraphics = -1;
       AwaitChar('R', kReportTailMilliseconds);
       Port()->EmptyReceiveBuffer();
+      // Only a terminal that answers can say how wide a character is.
+      DetectCallerCharset();
       return;
     }
   }

@@ -5,8 +5,9 @@
 #include "kit/input/flush_input.h"
 #include "kit/input/input_wait.h"
 #include "kit/screen/local_keys.h"
-#include "testsupport/call_test_setup.h"
 #include "kit/line/remote.h"
+#include "kit/state/call_state.h"
+#include "testsupport/call_test_setup.h"
 #include "testsupport/recording_port.h"
 #include "testsupport/simulated_clock.h"
 
@@ -21,6 +22,7 @@ TEST_F(DetectAnsiTest, ReplyTurnsAnsiOnAndIsNotLeftAsInput) {
   TestCallOptions options;
   options.ansi = false;
   RecordingPort* port = SetUpTestCall(options);
+  Call.CharsetChoice = 1;  // no character-set probe after it
   // The terminal answers one second after the request.
   SetFakeWaitHook([&] {
     if (port->Sent() == "\x1b[6n" && port->CharsWaiting() == 0) port->Feed("\x1b[24;80R");
@@ -30,6 +32,43 @@ TEST_F(DetectAnsiTest, ReplyTurnsAnsiOnAndIsNotLeftAsInput) {
   EXPECT_EQ(port->Sent(), "\x1b[6n");
   EXPECT_EQ(port->CharsWaiting(), 0);
   EXPECT_LE(TestCallSeconds(), 2);
+}
+
+// After the ANSI reply: the cursor asked for before and after one UTF-8
+// character.
+TEST_F(DetectAnsiTest, TheCursorAfterOneUtf8CharacterTellsTheCharacterSet) {
+  const std::string probe = "\r\x1b[6n\xE2\xA3\xBF\x1b[6n";
+  struct Case {
+    const char* replies;  // to the probe; nullptr: none
+    int16_t utf8;
+  } cases[] = {
+      {"\x1b[5;1R\x1b[5;2R", 1},  // one column: UTF-8
+      {"\x1b[5;1R\x1b[5;3R", 1},  // a wide glyph: UTF-8 still
+      {"\x1b[5;1R\x1b[5;4R", 0},  // three PC characters
+      {"\x1b[5;1R\x1b[5;1R", 0},  // nothing printed: not a terminal to trust
+      {"\x1b[9;7R\x1b[5;1R\x1b[5;2R", 1},  // a late answer to the ANSI probe first
+      {"\x1b[5;1R\x1b[5;xR", 0},
+      {"\x1b[5;1R", 0},
+      {nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    TestCallOptions options;
+    options.ansi = false;
+    RecordingPort* port = SetUpTestCall(options);
+    SetFakeWaitHook([&] {
+      if (port->CharsWaiting() != 0) return;
+      if (port->Sent() == "\x1b[6n") port->Feed("\x1b[5;1R");
+      else if (port->Sent() == "\x1b[6n" + probe && c.replies) port->Feed(c.replies);
+    });
+    DetectAnsi();
+    EXPECT_EQ(Caller.AnsiGraphics, -1);
+    EXPECT_EQ(Call.CallerUtf8, c.utf8) << (c.replies ? c.replies + 1 : "no reply");
+    // The probe's character is wiped; its reply is not input.
+    EXPECT_EQ(port->Sent(), "\x1b[6n" + probe + "\r   \r");
+    EXPECT_EQ(port->CharsWaiting(), 0);
+    SetFakeWaitHook(nullptr);
+    TearDownTestCall();
+  }
 }
 
 // The line ports' carrier check takes in what has arrived on the line; a
@@ -60,6 +99,7 @@ TEST_F(DetectAnsiTest, AReplyTheCarrierCheckTookInIsNotWaitedFor) {
     bool fed_ = false;
   };
   InstallPort(std::make_unique<CheckReadsTheLine>(*recording));
+  Call.CharsetChoice = 1;  // no character-set probe after it
   DetectAnsi();
   EXPECT_EQ(Caller.AnsiGraphics, -1);
   EXPECT_EQ(recording->Sent(), "\x1b[6n");

@@ -1,10 +1,14 @@
 #include "kit/input/port_refresh.h"
 
+#include <memory>
+
 #include "dropfiles/caller_record.h"
 #include "kit/input/carrier_lost.h"
 #include "kit/input/send_stall.h"
 #include "kit/line/carrier_watch.h"
 #include "kit/line/remote.h"
+#include "kit/line/telnet_filter.h"
+#include "kit/output/caller_charset.h"
 #include "kit/output/clear_screen.h"
 #include "kit/output/exit_door.h"
 #include "kit/output/kit_clock.h"
@@ -18,7 +22,15 @@ void SetPortRefreshForTest(void (*close)(), int (*open)()) {
 
 int OpenCallersPort() {
   SetSendStallCheck(SendStalledTooLong);
-  return OpenSerialPort(Caller.ComPort, Call.IrqNumber, 0, kBothHandshakes, Call.FossilMode != 0);
+  int answer = Call.LineSocket >= 0
+                   ? OpenInheritedLine(Call.LineSocket)
+                   : OpenSerialPort(Caller.ComPort, Call.IrqNumber, 0, kBothHandshakes, Call.FossilMode != 0);
+  // A socket has the filter already; a pty only when the sysop says so.
+  if (Port() && Call.TelnetOnPty && !dynamic_cast<TelnetPort*>(Port())) {
+    InstallPort(std::make_unique<TelnetPort>(TakePort()));
+  }
+  WrapPortInCallersCharset();
+  return answer;
 }
 
 void FossilNotInitialized() {

@@ -41,13 +41,32 @@ bool FossilPort::Prepare(long speed, int flow_control) {
     RestoreTerminal(line_in_);
     return false;
   }
+  raw_set_ = isatty(line_in_) && tcgetattr(line_in_, &raw_) == 0;
   return true;
+}
+
+void FossilPort::KeepRaw() {
+  if (!raw_set_ || !open_) return;
+  termios now{};
+  if (tcgetattr(line_in_, &now) != 0) return;
+  constexpr tcflag_t kLocal = ICANON | ECHO | ISIG | IEXTEN;
+  constexpr tcflag_t kInput = ICRNL | INLCR | IGNCR | ISTRIP | IXON;
+  if ((now.c_lflag & kLocal) != (raw_.c_lflag & kLocal) || (now.c_iflag & kInput) != (raw_.c_iflag & kInput) ||
+      (now.c_oflag & OPOST) != (raw_.c_oflag & OPOST) || (now.c_cflag & CSIZE) != (raw_.c_cflag & CSIZE)) {
+    tcsetattr(line_in_, TCSANOW, &raw_);
+  }
+}
+
+bool FossilPort::CarrierLost() {
+  KeepRaw();
+  return LinePort::CarrierLost();
 }
 
 void FossilPort::Close() {
   if (!open_) return;
   Flush();  // while the line is still raw
   open_ = false;
+  raw_set_ = false;
   RestoreTerminal(line_in_);
   RestoreTerminal(line_out_);
   Detach();  // the inherited descriptors stay open for the next open

@@ -4,6 +4,8 @@
 // mode: it is set raw for the call and put back on close and on every way out.
 // Closing never closes the inherited descriptors, so a port refresh can open
 // the line again.
+#include <termios.h>
+
 #include "kit/line/line_port.h"
 
 class FossilPort : public LinePort {
@@ -21,11 +23,19 @@ class FossilPort : public LinePort {
   bool Prepare(long speed, int flow_control);
 
   void Close() override;
+  // Every look at the carrier also puts the line back to raw when someone
+  // else cooked it: a telnet server that finishes its negotiation after the
+  // door started sets its pty's modes (echo, line editing) behind our back.
+  bool CarrierLost() override;
 
  private:
+  void KeepRaw();
+
   int line_in_;
   int line_out_;
   bool open_ = true;
+  bool raw_set_ = false;
+  termios raw_{};
 };
 
 // True when the door's controlling terminal is the caller's own line (a BBS

@@ -92,6 +92,38 @@ TEST_F(FossilPortTest, CookedPtyIsRawForTheCallAndStaysOpenAfterClose) {
   close(slave);
 }
 
+// A telnet server that sets its pty back to line editing after the door
+// started: the next look at the carrier makes the line raw again, and what
+// the line discipline held comes through.
+TEST_F(FossilPortTest, ALineCookedBehindTheDoorsBackIsRawAgain) {
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios cooked{};
+  tcgetattr(slave, &cooked);
+  FossilPort port(slave, slave);
+  ASSERT_TRUE(port.Prepare(0, kBothHandshakes));
+  termios meddled{};
+  tcgetattr(slave, &meddled);
+  meddled.c_lflag |= ICANON | ECHO;
+  meddled.c_iflag |= ICRNL;
+  tcsetattr(slave, TCSANOW, &meddled);
+  ASSERT_EQ(write(master, "\x1b[5;1R", 6), 6);  // held: no newline
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(port.ReadChar(), 0);
+  EXPECT_FALSE(port.CarrierLost());
+  termios now{};
+  tcgetattr(slave, &now);
+  EXPECT_FALSE(now.c_lflag & (ICANON | ECHO));
+  EXPECT_FALSE(now.c_iflag & ICRNL);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(port.ReadChar(), 0x1b) << "the held answer is free";
+  port.Close();
+  tcgetattr(slave, &now);
+  EXPECT_EQ(now.c_lflag, cooked.c_lflag) << "given back as the BBS had it";
+  close(master);
+  close(slave);
+}
+
 TEST_F(FossilPortTest, SocketPeerGoneIsCarrierLoss) {
   int s[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, s), 0);

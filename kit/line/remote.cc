@@ -18,6 +18,8 @@ void InstallPort(std::unique_ptr<SerialPort> port) {
   Line.Installed = std::move(port);
 }
 
+std::unique_ptr<SerialPort> TakePort() { return std::move(Line.Installed); }
+
 void RemoteSend(std::string_view bytes) {
   if (Line.Installed) Line.Installed->SendString(bytes);
 }

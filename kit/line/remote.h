@@ -56,6 +56,8 @@ void ResetCallersLine();
 SerialPort* Port();
 // Installs (or with nullptr removes) the port; the previous one is closed.
 void InstallPort(std::unique_ptr<SerialPort> port);
+// Removes the installed port without closing it (to install it wrapped).
+std::unique_ptr<SerialPort> TakePort();
 
 // The FOSSIL driver's answer when the caller's line is usable.
 constexpr int kFossilSignature = 0x1954;
@@ -70,6 +72,11 @@ constexpr int kBothHandshakes = 3;
 // that cannot be opened raises a DoorError. `speed` 0 keeps the line's speed;
 // `flow_control` 3 turns on RTS/CTS and XON/XOFF.
 int OpenSerialPort(int port, int irq, long speed, int flow_control, bool fossil);
+
+// The caller's line on an inherited descriptor the BBS named (DOOR32.SYS):
+// a stream socket behind the telnet filter, else a terminal or pipe as with
+// /FD. kFossilSignature when usable, else 0 and nothing installed.
+int OpenInheritedLine(int fd);
 
 // Closes and removes the installed port (its terminal settings put back).
 void CloseSerialPort();

@@ -176,7 +176,7 @@ TEST_F(ExitDoorTest, TypesFiveAndNineWriteNothingAndShowNoError) {
 }
 
 TEST_F(ExitDoorTest, AnUnknownTypeShowsTheWriteErrorAndStillEndsNormally) {
-  Caller.DropFileType = 11;
+  Caller.DropFileType = 13;
   int64_t before = MonotonicMilliseconds();
   EXPECT_EQ(Exit("N"), 0);
   EXPECT_EQ(ScreenRow(20), std::string(19, ' ') + "Error writing System File!!");

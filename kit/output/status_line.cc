@@ -1,11 +1,13 @@
 #include "kit/output/status_line.h"
 
 #include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "dropfiles/caller_record.h"
+#include "kit/output/caller_charset.h"
 #include "kit/output/kit_clock.h"
 #include "kit/screen/local_screen.h"
 #include "kit/state/kit_state.h"
@@ -28,6 +30,7 @@ constexpr int kLastFreeColumn = 68;
 // The name's field always reaches this column: a 25-character name after a
 // node, a six-digit speed and the E.
 constexpr int kNameFieldFloor = 37;
+constexpr int kCharsetColumn = 53;
 
 // Writes text into the status area cell by cell; returns the column after it.
 int PutText(int row, int column, const std::string& text, uint8_t attr) {
@@ -132,10 +135,16 @@ void DrawStatusLine() {
   PutText(kSecondRow, 1, Caller.AnsiGraphics != 0 ? "G" : "A", kBarAttr);
   PutText(kSecondRow, 3, "(" + Caller.LastDateOn + ")  ", kBarAttr);
   PutText(kSecondRow, 15, "Sec(0)=" + std::to_string(Caller.SecurityLevel), kBarAttr);
-  PutText(kSecondRow, 27,
-          "Times On=" + FormatTimesOn(Caller.TimesOn) + "  Up:Dn=" +
-              std::to_string(Caller.Uploads) + ":" + std::to_string(Caller.Downloads),
-          kBarAttr);
+  column = PutText(kSecondRow, 27,
+                   "Times On=" + FormatTimesOn(Caller.TimesOn) + "  Up:Dn=" +
+                       std::to_string(Caller.Uploads) + ":" + std::to_string(Caller.Downloads),
+                   kBarAttr);
+  // The caller's character set, where the counts leave room before the help.
+  if (Caller.LocalMode != 1) {
+    const std::string charset = CallerCharsetName();
+    int at = std::max(kCharsetColumn, column + 2);
+    if (at + static_cast<int>(charset.size()) <= 59) PutText(kSecondRow, at, charset, kBarAttr);
+  }
   PutText(kSecondRow, 60, "HOME=Help", kBarAttr);
   PutRightAligned(kSecondRow, Caller.TimeLeft);
   DateTime t = Now();

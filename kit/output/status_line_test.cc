@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "kit/output/kit_clock.h"
+#include "kit/state/call_state.h"
 #include "testsupport/kit_test_fixture.h"
 #include "testsupport/simulated_clock.h"
 
@@ -52,6 +53,7 @@ TEST_F(StatusLineTest, DrawsBothRowsForAFixedCaller) {
                               {3, "(03-01-95)"},
                               {15, "Sec(0)=20"},
                               {27, "Times On= 7   Up:Dn=3:12"},
+                              {53, "CP437"},
                               {60, "HOME=Help"},
                               {72, "56"},
                               {75, "21:04"}}));
@@ -102,9 +104,32 @@ TEST_F(StatusLineTest, TimesOnFormats) {
   for (const auto& c : cases) {
     Caller.TimesOn = static_cast<int16_t>(c.count);
     DrawStatusLine();
-    EXPECT_EQ(RowText(25, 27, 59), Row({{1, "Times On=" + c.shown + "  Up:Dn=3:12"}}).substr(0, 33))
-        << c.count;
+    const std::string field = "Times On=" + c.shown + "  Up:Dn=3:12";
+    EXPECT_EQ(RowText(25, 27, 26 + static_cast<int>(field.size())), field) << c.count;
   }
+}
+
+TEST_F(StatusLineTest, CallersCharacterSetWhereTheCountsLeaveRoom) {
+  struct Case {
+    int16_t utf8;
+    int16_t local;
+    int32_t uploads;
+    std::string columns_53_to_59;
+  } cases[] = {
+      {1, 0, 3, "UTF-8  "},
+      {0, 0, 3, "CP437  "},
+      {1, 0, 33, " UTF-8 "},   // two after the counts, which end in column 51
+      {1, 0, 333, "       "},   // no room before the help
+      {1, 1, 3, "       "},       // a local call has no caller's terminal
+  };
+  for (const auto& c : cases) {
+    Call.CallerUtf8 = c.utf8;
+    Caller.LocalMode = c.local;
+    Caller.Uploads = c.uploads;
+    DrawStatusLine();
+    EXPECT_EQ(RowText(25, 53, 59).substr(0, 7), c.columns_53_to_59.substr(0, 7)) << c.uploads;
+  }
+  Call.CallerUtf8 = 0;
 }
 
 TEST_F(StatusLineTest, NumbersEndInColumn73) {

@@ -44,6 +44,15 @@ std::vector<std::string_view> Words(std::string_view line) {
 
 }  // namespace
 
+bool ApplyLineWord(std::string_view word) {
+  const std::string upper = UpperAscii(std::string(word));
+  if (upper == "UTF8" || upper == "UTF-8") Call.CharsetChoice = 2;
+  else if (upper == "CP437") Call.CharsetChoice = 1;
+  else if (upper == "TELNET") Call.TelnetOnPty = 1;
+  else return false;
+  return true;
+}
+
 bool HasWord(std::string_view line, std::string_view word) {
   for (std::string_view w : Words(line))
     if (UpperAscii(w) == UpperAscii(word)) return true;
@@ -57,6 +66,9 @@ void ReadCallArguments(const std::string& typed) {
   Call.CommandLine = upper;
   Call.IrqNumber = 0;
   Call.FossilMode = 0;
+  // Whole words after the configuration file's: a path may hold "utf8".
+  std::vector<std::string_view> typed_words = Words(line);
+  for (size_t i = 1; i < typed_words.size(); ++i) ApplyLineWord(typed_words[i]);
   // The words after the configuration path: a Linux path is full of "/".
   std::vector<std::string_view> words = Words(upper);
   std::string_view options =

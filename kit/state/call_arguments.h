@@ -21,3 +21,9 @@ bool HasWord(std::string_view line, std::string_view word);
 
 // True when the command line holds the word LOCAL (a local call for the sysop).
 bool LocalCommandLine();
+
+// The caller's-line words the sysop may give on the command line (after the
+// configuration file) or as a line of its own in the configuration file:
+// UTF8 (or UTF-8) and CP437 fix the caller's character set, TELNET puts the
+// telnet filter on a pty line. Case-blind; true when `word` was one.
+bool ApplyLineWord(std::string_view word);

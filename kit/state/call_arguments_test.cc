@@ -84,3 +84,25 @@ TEST(CommandLine, LeadingNumberReadsLikeVal) {
 }
 
 }  // namespace
+
+TEST(CommandLine, CallersLineWordsAfterTheConfigurationFile) {
+  struct Case {
+    const char* line;
+    int16_t charset;
+    int16_t telnet;
+  } cases[] = {
+      {"door.cfg", 0, 0},
+      {"door.cfg utf8", 2, 0},
+      {"door.cfg /FD UTF-8", 2, 0},
+      {"door.cfg cp437 telnet", 1, 1},
+      {"/bbs/utf8/door.cfg", 0, 0},  // a word of the path is no setting
+      {"door.cfg utf8x", 0, 0},
+  };
+  for (const auto& c : cases) {
+    ResetCallState();
+    ReadCallArguments(c.line);
+    EXPECT_EQ(Call.CharsetChoice, c.charset) << c.line;
+    EXPECT_EQ(Call.TelnetOnPty, c.telnet) << c.line;
+  }
+  ResetCallState();
+}

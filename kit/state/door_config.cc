@@ -66,4 +66,6 @@ void ReadDoorConfiguration() {
     if (ReadCrLfLine(in, node)) Caller.NodeNumber = AtLeastOne(node);
     else Caller.NodeNumber = 1;
   }
+  // Lines after those are the caller's-line words; anything else is ignored.
+  for (std::string extra; ReadCrLfLine(in, extra);) ApplyLineWord(Trimmed(extra));
 }

@@ -56,6 +56,29 @@ TEST_F(DoorConfigTest, GtUserTakesPortAndNodeFromLinesFiveAndSix) {
   }
 }
 
+TEST_F(DoorConfigTest, CallersLineWordsOnLinesOfTheirOwn) {
+  struct Case {
+    const char* text;
+    int16_t charset;
+    int16_t telnet;
+  } cases[] = {
+      {"DOOR32.SYS\r\nB\r\nJo\r\nS\r\n", 0, 0},
+      {"DOOR32.SYS\r\nB\r\nJo\r\nS\r\n utf8 \r\n", 2, 0},
+      {"DOOR.SYS\r\nB\r\nJo\r\nS\r\nTelnet\r\nCP437\r\n", 1, 1},
+      {"DOOR.SYS\r\nB\r\nJo\r\nS\r\nsome note\r\n", 0, 0},
+      // GTUSER.BBS: lines 5 and 6 are the port and node, the words follow.
+      {"GTUSER.BBS\r\nB\r\nJo\r\nS\r\n2\r\n3\r\nUTF-8\r\n", 2, 0},
+  };
+  for (const auto& c : cases) {
+    ResetCallState();
+    Write("W.CFG", c.text);
+    Call.ConfigPath = dir_.File("W.CFG");
+    ReadDoorConfiguration();
+    EXPECT_EQ(Call.CharsetChoice, c.charset) << c.text;
+    EXPECT_EQ(Call.TelnetOnPty, c.telnet) << c.text;
+  }
+}
+
 TEST_F(DoorConfigTest, MissingOrShortFileIsADoorError) {
   struct Case { const char* text; int number; } cases[] = {{nullptr, 53}, {"DOOR.SYS\r\nBBS\r\nJo\r\n", 62}};
   for (const auto& c : cases) {

@@ -1,0 +1,82 @@
+#include "kit/input/detect_charset.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dropfiles/caller_record.h"
+#include "kit/input/input_wait.h"
+#include "kit/line/remote.h"
+#include "kit/state/call_state.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr int kProbeMilliseconds = 2000;
+// After our second report, what else arrives this soon is still an answer.
+constexpr int kQuietMilliseconds = 200;
+// Waits are cut into slices: each look at the carrier also keeps a pty raw
+// that a telnet server cooked meanwhile, which frees an answer held there.
+constexpr int64_t kSliceMilliseconds = 100;
+// CR, a position request, U+28FF (a braille cell: narrow everywhere, and its
+// bytes E2 A3 BF are three printing characters in the PC set and in Latin-1
+// alike), and a second request.
+constexpr const char* kProbe = "\r\x1b[6n\xE2\xA3\xBF\x1b[6n";
+constexpr const char* kWipe = "\r   \r";
+
+// The columns of the position reports that arrive until two have come and
+// the line is quiet, or the time is up. A report still owed to the ANSI
+// probe comes first, so the last two are the answers to this probe.
+std::vector<int> AwaitReports() {
+  std::vector<int> columns;
+  std::string report;
+  const int64_t deadline = MonotonicMilliseconds() + kProbeMilliseconds;
+  int64_t quiet_until = 0;
+  for (;;) {
+    for (int c; (c = Port()->ReadChar()) != 0;) {
+      NoteInputTaken();
+      if (c == 0x1b) report.clear();
+      report += static_cast<char>(c);
+      if (report.size() > 16) report.clear();
+      if (c == 'R' && report[0] == 0x1b) {
+        columns.push_back(ReportedColumn(report));
+        report.clear();
+        if (columns.size() >= 2) quiet_until = MonotonicMilliseconds() + kQuietMilliseconds;
+      }
+    }
+    if (Port()->CarrierLost()) return {};
+    const int64_t now = MonotonicMilliseconds();
+    if (quiet_until != 0 && now >= quiet_until) return columns;
+    if (now >= deadline) return columns;
+    const int64_t until = quiet_until != 0 ? quiet_until : deadline;
+    WaitForPort(static_cast<int>(std::min<int64_t>(until - now, kSliceMilliseconds)));
+  }
+}
+
+}  // namespace
+
+void ApplyCharsetChoice() { Call.CallerUtf8 = Call.CharsetChoice == 2 ? 1 : 0; }
+
+int ReportedColumn(const std::string& report) {
+  size_t semi = report.find(';');
+  if (report.rfind("\x1b[", 0) != 0 || semi == std::string::npos || report.back() != 'R') return 0;
+  int column = 0;
+  for (size_t i = semi + 1; i + 1 < report.size(); ++i) {
+    if (report[i] < '0' || report[i] > '9' || column > 999) return 0;
+    column = column * 10 + (report[i] - '0');
+  }
+  return column;
+}
+
+void DetectCallerCharset() {
+  if (Call.CharsetChoice != 0 || Caller.LocalMode == 1 || !Port()) return;
+  Call.CallerUtf8 = 0;  // the probe's bytes go out as they are
+  Port()->EmptyReceiveBuffer();
+  Port()->SendString(kProbe);
+  const std::vector<int> columns = AwaitReports();
+  const size_t n = columns.size();
+  const int moved = n >= 2 && columns[n - 2] > 0 && columns[n - 1] > 0 ? columns[n - 1] - columns[n - 2] : 0;
+  Port()->SendString(kWipe);
+  Port()->EmptyReceiveBuffer();
+  Call.CallerUtf8 = moved == 1 || moved == 2 ? 1 : 0;
+}

@@ -1,0 +1,142 @@
+#include "kit/output/caller_charset.h"
+
+#include <array>
+
+#include "kit/screen/cp437.h"
+#include "kit/state/call_state.h"
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+
+// The UTF-8 form of each byte that stands for a glyph ("" for the controls).
+const std::array<std::string, 256>& GlyphTable() {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> t;
+    for (int b = 0; b < 256; ++b) {
+      if (ScreenControlByte(static_cast<uint8_t>(b))) continue;
+      if (b >= 32 && b < 127) continue;
+      AppendUtf8(t[b], Cp437ToUnicode(static_cast<uint8_t>(b)));
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+bool ScreenControlByte(uint8_t byte) {
+  switch (byte) {
+    case 0: case 7: case 8: case 9: case 10: case 12: case 13: case 27:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Utf8Encoder::Encode(std::string_view cp437, std::string& out) {
+  const auto& glyphs = GlyphTable();
+  for (char ch : cp437) {
+    const auto b = static_cast<uint8_t>(ch);
+    switch (state_) {
+      case State::Escape:
+        // ESC [ opens a control sequence; ESC and one byte is a short one.
+        state_ = b == '[' ? State::Sequence : State::Text;
+        out += ch;
+        continue;
+      case State::Sequence:
+        if (b >= 0x20 && b <= 0x7E) {
+          // Parameters and intermediates, then the final byte (0x40-0x7E).
+          if (b >= 0x40) state_ = State::Text;
+          out += ch;
+          continue;
+        }
+        state_ = State::Text;  // not a sequence after all: the byte is text
+        break;
+      case State::Text:
+        break;
+    }
+    if (b == kEsc) {
+      state_ = State::Escape;
+      out += ch;
+    } else if (glyphs[b].empty()) {
+      out += ch;
+    } else {
+      out += glyphs[b];
+    }
+  }
+}
+
+int Utf8Decoder::Take(uint8_t byte) {
+  if (needed_ > 0) {
+    if ((byte & 0xC0) == 0x80) {
+      code_ = (code_ << 6) | (byte & 0x3F);
+      if (++seen_ < needed_) return -1;
+      needed_ = 0;
+      // Overlong forms and surrogates are not characters.
+      const char32_t code = code_;
+      if (code < 0x80 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return '?';
+      int pc = UnicodeToCp437(code);
+      return pc >= 128 ? pc : '?';
+    }
+    needed_ = 0;  // broken off: the character is lost, this byte starts anew
+    return Take(byte);
+  }
+  if (byte < 0x80) return byte;
+  int extra = (byte & 0xE0) == 0xC0 ? 1 : (byte & 0xF0) == 0xE0 ? 2 : (byte & 0xF8) == 0xF0 ? 3 : 0;
+  if (extra == 0) return '?';
+  code_ = byte & (0x3F >> extra);
+  needed_ = extra;
+  seen_ = 0;
+  return -1;
+}
+
+CharsetPort::CharsetPort(std::unique_ptr<SerialPort> inner) : inner_(std::move(inner)) {}
+
+void CharsetPort::Pump() {
+  if (read_pos_ == data_.size()) {
+    data_.clear();
+    read_pos_ = 0;
+  }
+  while (inner_->CharsWaiting() > 0) {
+    int byte = enter_.Take(static_cast<uint8_t>(inner_->ReadChar()));
+    if (byte < 0) continue;
+    int pc = Call.CallerUtf8 ? decoder_.Take(static_cast<uint8_t>(byte)) : byte;
+    if (pc >= 0) data_ += static_cast<char>(pc);
+  }
+}
+
+void CharsetPort::EmptyReceiveBuffer() {
+  inner_->EmptyReceiveBuffer();
+  data_.clear();
+  read_pos_ = 0;
+  decoder_ = Utf8Decoder{};
+}
+
+int CharsetPort::CharsWaiting() {
+  Pump();
+  return static_cast<int>(data_.size() - read_pos_);
+}
+
+int CharsetPort::ReadChar() {
+  if (read_pos_ == data_.size()) Pump();
+  if (read_pos_ == data_.size()) return 0;
+  return static_cast<uint8_t>(data_[read_pos_++]);
+}
+
+void CharsetPort::SendString(std::string_view bytes) {
+  if (!Call.CallerUtf8) {
+    inner_->SendString(bytes);
+    return;
+  }
+  out_.clear();
+  encoder_.Encode(bytes, out_);
+  inner_->SendString(out_);
+}
+
+void WrapPortInCallersCharset() {
+  std::unique_ptr<SerialPort> port = TakePort();
+  if (port) InstallPort(std::make_unique<CharsetPort>(std::move(port)));
+}
+
+const char* CallerCharsetName() { return Call.CallerUtf8 ? "UTF-8" : "CP437"; }
