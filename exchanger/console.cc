@@ -50,9 +50,9 @@ void ClearConsole() {
   if (Console.ansi) Emit(ColourSequence(Console.foreground, Console.background) + "\x1b[2J\x1b[H");
 }
 
-void PrintLine(const std::string& text) { Emit(ShownText(text) + "\n"); }
+void ConsoleLine(const std::string& text) { Emit(ShownText(text) + "\n"); }
 
-void PrintLines(const std::string& text) {
+void ConsoleLines(const std::string& text) {
   std::string shown;
   shown.reserve(text.size() + 1);
   size_t start = 0;

@@ -23,6 +23,6 @@ void SetColour(int foreground, int background = 0);
 void ClearConsole();
 // Writes `text` and the line end in one piece. Names in it come from other
 // systems and from the disk: control bytes are shown escaped (ShownText).
-void PrintLine(const std::string& text);
-// Several lines (separated by LF) in one write, each shown as PrintLine would.
-void PrintLines(const std::string& text);
+void ConsoleLine(const std::string& text);
+// Several lines (separated by LF) in one write, each shown as ConsoleLine would.
+void ConsoleLines(const std::string& text);

@@ -10,7 +10,7 @@ TEST(ExchangerConsoleTest, AnsiColoursOnATerminal) {
   std::ostringstream out;
   ResetConsole(&out, true);
   SetColour(8, 7);
-  PrintLine("title");
+  ConsoleLine("title");
   SetColour(3);
   SetColour(11);
   SetColour(28, 6);
@@ -23,8 +23,8 @@ TEST(ExchangerConsoleTest, PlainTextOtherwise) {
   ResetConsole(&out, false);
   ClearConsole();
   SetColour(8, 7);
-  PrintLine("title");
-  PrintLine("");
+  ConsoleLine("title");
+  ConsoleLine("");
   EXPECT_EQ(out.str(), "title\n\n");
   ResetConsole(nullptr, false);
 }
@@ -32,7 +32,7 @@ TEST(ExchangerConsoleTest, PlainTextOtherwise) {
 TEST(ExchangerConsoleTest, ControlBytesInALineAreShownEscaped) {
   std::ostringstream out;
   ResetConsole(&out, true);
-  PrintLine("Unzipping in/\x1b]0;owned\x07\x1b[2J.UFO");
+  ConsoleLine("Unzipping in/\x1b]0;owned\x07\x1b[2J.UFO");
   EXPECT_EQ(out.str(), "Unzipping in/\\x1b]0;owned\\x07\\x1b[2J.UFO\n");
   ResetConsole(nullptr, false);
 }

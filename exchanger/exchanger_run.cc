@@ -32,7 +32,7 @@ void CleanUpAfterKilledRuns() {
     RecordsLock lock(".");  // settles a door's or a toss's write left pending
     removed += RemoveRecordScratch(".");
   }
-  if (removed > 0) PrintLine("Removed " + std::to_string(removed) + " scratch file(s) of an interrupted run");
+  if (removed > 0) ConsoleLine("Removed " + std::to_string(removed) + " scratch file(s) of an interrupted run");
 }
 
 }  // namespace
@@ -40,15 +40,15 @@ void CleanUpAfterKilledRuns() {
 void RunExchangeSteps() {
   ClearConsole();
   SetColour(8, 7);
-  PrintLine(kExchangerTitle);
+  ConsoleLine(kExchangerTitle);
   SetColour(7, 0);
   // Held to the end of the run: a second run waits, or leaves untouched.
   RunLock runLock;
 
   const std::string mailConfig = OpenMailConfig();
-  PrintLine("");
+  ConsoleLine("");
   SetColour(11);
-  PrintLine("Opening Mail.CFG File for information.....");
+  ConsoleLine("Opening Mail.CFG File for information.....");
   std::vector<int> lines;
   Exchange.config = ParseMailConfig(mailConfig, &lines);
   // Before anything is packed: an archive whose path a mailer cannot open,
@@ -68,7 +68,7 @@ void RunExchangeSteps() {
 
   RemoveWorkFolderIfEmpty();
   SetColour(28, 6);
-  PrintLine("DONE! No Errors Detected");
+  ConsoleLine("DONE! No Errors Detected");
   SetColour(7, 0);
 }
 

@@ -21,7 +21,7 @@ double MessageStemNumber(const std::string& name) {
 }
 
 int16_t NextMessageNumber(const std::string& netmailDir) {
-  PrintLine("Examining NetMail *.MSG Message Path....");
+  ConsoleLine("Examining NetMail *.MSG Message Path....");
   double highest = 0;
   std::string highestName;
   for (std::string name = FindFile(netmailDir + "/*.msg"); !name.empty(); name = FindFile(""))

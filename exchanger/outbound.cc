@@ -71,8 +71,8 @@ bool TakeUfoTmp() {
 void SendArchive(const std::string& archiveName) {
   const NodeList list = ReadNodeList();
   for (const NodeEntry& entry : list.entries) {
-    PrintLine("Writing NetMsg # " + std::to_string(Exchange.messageNumber));
-    PrintLine("Sending " + archiveName + " " + JoinAddress(entry));
+    ConsoleLine("Writing NetMsg # " + std::to_string(Exchange.messageNumber));
+    ConsoleLine("Sending " + archiveName + " " + JoinAddress(entry));
     WriteNetmail(Exchange.config, entry, archiveName, Exchange.messageNumber);
     Exchange.messageNumber = AdvanceMessageNumber(Exchange.messageNumber);
   }
@@ -80,19 +80,19 @@ void SendArchive(const std::string& archiveName) {
 }
 
 void PackAndSendOutbound() {
-  PrintLine("Searching " + Exchange.config.doorDir + " for ufo.tmp...");
+  ConsoleLine("Searching " + Exchange.config.doorDir + " for ufo.tmp...");
   StepRecord step(WorkFile(kOutboundStep));
   if (step.Load()) {
-    PrintLine("Finishing the last run's sending of the sightings it took from UFO.TMP");
+    ConsoleLine("Finishing the last run's sending of the sightings it took from UFO.TMP");
     SendTaken(step);
   } else if (WorkFileExists(kTakenRecords)) {
-    PrintLine("Packing the sightings the last run took from UFO.TMP");
+    ConsoleLine("Packing the sightings the last run took from UFO.TMP");
     SendTaken(step);
   }
   if (FindDosName("ufo.tmp").empty()) return;
   if (!TakeUfoTmp()) return;
   // A DOS directory search reports the name in upper case, however the
   // file happens to be spelt on this disk.
-  PrintLine("UFO.TMP");
+  ConsoleLine("UFO.TMP");
   SendTaken(step);
 }

@@ -124,8 +124,8 @@ std::string PackAndSend(const SendPlan& plan, StepRecord& step) {
       step.Set("node", static_cast<long long>(index));
       step.Set("message", Exchange.messageNumber);
       step.Save();
-      PrintLine("Writing NetMsg # " + std::to_string(Exchange.messageNumber));
-      PrintLine("Sending " + archive + " " + JoinAddress(entry));
+      ConsoleLine("Writing NetMsg # " + std::to_string(Exchange.messageNumber));
+      ConsoleLine("Sending " + archive + " " + JoinAddress(entry));
       WriteNetmail(Exchange.config, entry, archive, Exchange.messageNumber);
       Exchange.messageNumber = AdvanceMessageNumber(Exchange.messageNumber);
     }

@@ -153,16 +153,16 @@ std::string MoveToBadFolder(const std::string& inboundDir, const std::string& na
 
 void TossInbound() {
   const std::string& inboundDir = Exchange.config.inboundDir;
-  PrintLine("Searching " + inboundDir + " for *.UFO...");
+  ConsoleLine("Searching " + inboundDir + " for *.UFO...");
   StepRecord step(WorkFile(kInboundStep));
   std::string name;
   if (step.Load()) {
     name = step.Get("received");
-    PrintLine("Finishing the last run's toss of " + inboundDir + "/" + name);
+    ConsoleLine("Finishing the last run's toss of " + inboundDir + "/" + name);
   } else {
     name = FirstInboundArchive(inboundDir);
     if (name.empty()) return;
-    PrintLine("Unzipping " + inboundDir + "/" + name);
+    ConsoleLine("Unzipping " + inboundDir + "/" + name);
     RemoveReceivedMembers();
     UnpackReceived(inboundDir, name);
     const BatchTrail trail = ParseSeenBy(ReadPlainFile(WorkFile(kSeenByName)));
@@ -172,7 +172,7 @@ void TossInbound() {
         trail.batch.empty() ? ContentBatchId(trail.sender, ReadPlainFile(WorkFile(kReceivedRecords))) : trail.batch;
     if (BatchSeen(batch)) {
       // Came again by another road: every sighting of it is here already.
-      PrintLine("Deleting " + inboundDir + "/" + name + " (its sightings were tossed before)");
+      ConsoleLine("Deleting " + inboundDir + "/" + name + " (its sightings were tossed before)");
       RemoveDurably(inboundDir + "/" + name);
       RemoveReceivedMembers();
       return;
@@ -196,7 +196,7 @@ void TossInbound() {
     step.Save();
   }
   // Only now are its sightings in UFO.DAT and on their way to the others.
-  PrintLine("Deleting " + archive);
+  ConsoleLine("Deleting " + archive);
   RemoveDurably(archive);
   RemoveReceivedMembers();
   step.Remove();

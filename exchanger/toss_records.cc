@@ -40,7 +40,7 @@ void TossRecords(const std::string& records, StepRecord& step) {
     step.Save();
   }
   if (done > 0 && done < total)
-    PrintLine("Going on with the toss at sighting # " + std::to_string(done + 1) + " of " + std::to_string(total));
+    ConsoleLine("Going on with the toss at sighting # " + std::to_string(done + 1) + " of " + std::to_string(total));
   while (done < total) {
     const auto count = static_cast<int32_t>(std::min<int64_t>(kTossBlockRecords, total - done));
     AppendRecordBlock("UFO.DAT", records.data() + static_cast<std::size_t>(done) * kRecordSize, count,
@@ -65,7 +65,7 @@ void TossRecords(const std::string& records, StepRecord& step) {
     step.Erase("block_count");
     step.Set("tossed", done);
     step.Save();
-    PrintLines(lines);
+    ConsoleLines(lines);
   }
 }
 
