@@ -78,32 +78,47 @@ std::string Logs(const FidoSystem& s) {
          s.Address() + " binkd\n" + ReadWholeFile(s.root + "/log/binkd.log");
 }
 
-// Three systems in a ring, each linked to both others, each running the
-// README's event (toss, zarkpost, scan, call) against its own mailer: each
-// system sends every archive to two nodes through one outbound.
-class FidonetRingTest : public ::testing::Test {
+// Systems linked as `links` says (node.dat in the order given), each running
+// the README's event (toss, zarkpost, scan, call) against its own mailer:
+// a system with two links sends every archive to two nodes through one
+// outbound.
+class FidonetNetworkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (programs_.Missing()) return;
+  void Build(int count, const std::vector<std::pair<int, int>>& links) {
     std::vector<int> ports;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < count; ++i) {
       ports.push_back(FreeLoopbackPort(ports));
       systems_.push_back(MakeFidoSystem(root_.File("node" + std::to_string(i + 1)), i + 1, ports.back()));
+      systems_.back().clockAhead = 600 * i;
     }
-    for (int i = 0; i < 3; ++i) {
-      const FidoSystem& next = systems_[(i + 1) % 3];
-      const FidoSystem& previous = systems_[(i + 2) % 3];
-      ConfigureFido(systems_[i], {&next, &previous});
-      WriteNodeList(systems_[i].door, {&next.door, &previous.door});
+    std::vector<std::vector<int>> peers(count);
+    for (const auto& [a, b] : links) {
+      peers[a].push_back(b);
+      peers[b].push_back(a);
     }
-    for (const FidoSystem& s : systems_) servers_.push_back(std::make_unique<BinkdServer>(programs_.binkd, s, log_));
+    for (int i = 0; i < count; ++i) {
+      std::vector<const FidoSystem*> fido;
+      std::vector<const TestNode*> doors;
+      for (int p : peers[i]) {
+        fido.push_back(&systems_[p]);
+        doors.push_back(&systems_[p].door);
+      }
+      ConfigureFido(systems_[i], fido);
+      WriteNodeList(systems_[i].door, doors);
+    }
+    servers_.resize(count);
+    for (int i = 0; i < count; ++i) StartServer(i);
   }
+  void StartServer(int i) {
+    servers_[i] = std::make_unique<BinkdServer>(programs_.binkd, systems_[i], log_);
+    ASSERT_TRUE(servers_[i]->WaitListening()) << ReadWholeFile(log_);
+  }
+  void StopServer(int i) { servers_[i].reset(); }
 
   // The scheduled event of one system, in the README's order.
   void Event(const FidoSystem& s) {
     ASSERT_EQ(RunLogged({programs_.crashmail, "SETTINGS", s.Prefs(), "TOSS"}, log_), 0) << ReadWholeFile(log_);
-    const ZarkpostOutput run = RunZarkpost(s.door.dir);
-    ASSERT_EQ(run.status, 0) << s.Address() << ": " << run.err << run.out;
+    ASSERT_EQ(RunSystemZarkpost(s, log_), 0) << s.Address() << ": " << ReadWholeFile(log_);
     ASSERT_EQ(RunLogged({programs_.crashmail, "SETTINGS", s.Prefs(), "SCAN"}, log_), 0) << ReadWholeFile(log_);
     ASSERT_EQ(RunLogged({programs_.timeout, "60", programs_.binkd, "-p", s.Binkd()}, log_), 0)
         << ReadWholeFile(log_);
@@ -119,7 +134,7 @@ class FidonetRingTest : public ::testing::Test {
     return true;
   }
 
-  // Runs every system's event, round after round, until the ring is quiet.
+  // Runs every system's event, round after round, until all is quiet.
   int Settle() {
     for (int round = 1; round <= 12; ++round) {
       for (const FidoSystem& s : systems_) {
@@ -128,8 +143,18 @@ class FidonetRingTest : public ::testing::Test {
       }
       if (Quiet()) return round;
     }
-    ADD_FAILURE() << "the ring never goes quiet\n" << AllLogs();
+    ADD_FAILURE() << "the network never goes quiet\n" << AllLogs();
     return -1;
+  }
+
+  std::vector<std::string> SaveOneEach() {
+    std::vector<std::string> tags;
+    for (const FidoSystem& s : systems_) {
+      const std::string tag = "FROM-" + std::to_string(s.door.node);
+      SaveNewSighting(TaggedSighting(tag), s.door.dir);
+      tags.push_back(tag);
+    }
+    return tags;
   }
 
   void ExpectEverywhereOnce(const std::vector<std::string>& tags) {
@@ -156,15 +181,12 @@ class FidonetRingTest : public ::testing::Test {
   std::vector<std::unique_ptr<BinkdServer>> servers_;
 };
 
-TEST_F(FidonetRingTest, EverySightingReachesEverySystemOnceAndTheRingGoesQuiet) {
+// A ring: every system links to the two others.
+TEST_F(FidonetNetworkTest, InARingEverySightingReachesEverySystemOnceAndTheRingGoesQuiet) {
   SKIP_WITHOUT_FIDONET_SOFTWARE(programs_);
-  for (const auto& server : servers_) ASSERT_TRUE(server->WaitListening()) << ReadWholeFile(log_);
-  std::vector<std::string> tags;
-  for (const FidoSystem& s : systems_) {
-    const std::string tag = "FROM-" + std::to_string(s.door.node);
-    SaveNewSighting(TaggedSighting(tag), s.door.dir);
-    tags.push_back(tag);
-  }
+  Build(3, {{0, 1}, {1, 2}, {2, 0}});
+  if (HasFatalFailure()) return;
+  std::vector<std::string> tags = SaveOneEach();
   const int rounds = Settle();
   ASSERT_GT(rounds, 0);
   ExpectEverywhereOnce(tags);
@@ -174,6 +196,22 @@ TEST_F(FidonetRingTest, EverySightingReachesEverySystemOnceAndTheRingGoesQuiet) 
   ASSERT_GT(Settle(), 0);
   ExpectEverywhereOnce(tags);
   std::cout << "the ring went quiet after " << rounds << " rounds" << std::endl;
+}
+
+// A hub with two leaves, one of them not answering when the hub first calls:
+// the archive for it must still be there when it answers again, although the
+// other leaf has been sent its archive meanwhile. No other road leads there.
+TEST_F(FidonetNetworkTest, ALinkDownAtTheFirstCallGetsItsArchiveLater) {
+  SKIP_WITHOUT_FIDONET_SOFTWARE(programs_);
+  Build(3, {{0, 1}, {0, 2}});
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> tags = SaveOneEach();
+  StopServer(2);
+  Event(systems_[0]);
+  if (HasFatalFailure()) return;
+  StartServer(2);
+  ASSERT_GT(Settle(), 0);
+  ExpectEverywhereOnce(tags);
 }
 
 }  // namespace

@@ -130,6 +130,31 @@ int RunLogged(const std::vector<std::string>& argv, const std::string& log) {
   return r.outcome == RunOutcome::kExited ? r.exit_code : -1;
 }
 
+namespace {
+std::string FakeTimeLibrary() {
+  for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                           "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1"})
+    if (access(path, R_OK) == 0) return path;
+  return "";
+}
+}  // namespace
+
+int RunSystemZarkpost(const FidoSystem& system, const std::string& log) {
+  std::vector<std::string> argv = {"/usr/bin/env", "--chdir=" + system.door.dir};
+  const std::string faketime = FakeTimeLibrary();
+  if (system.clockAhead != 0 && !faketime.empty()) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    argv.push_back("LD_PRELOAD=" + faketime);
+    argv.push_back("FAKETIME=+" + std::to_string(system.clockAhead));
+    argv.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    // The sanitizer's runtime is not first in line under the preload.
+    argv.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                   "verify_asan_link_order=0");
+  }
+  argv.push_back(ZARKPOST_PATH);
+  return RunLogged(argv, log);
+}
+
 BinkdServer::BinkdServer(const std::string& binkd, const FidoSystem& system, const std::string& log)
     : port_(system.port) {
   const std::string config = system.Binkd();

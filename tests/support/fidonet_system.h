@@ -21,6 +21,10 @@ struct FidoSystem {
   TestNode door;  // zone 99, net 99, node `door.node`
   std::string root;
   int port = 0;
+  // Seconds this system's clock is ahead: systems of one host, running one
+  // after another within a second, would otherwise pack archives of the same
+  // name, size and time, which binkd takes for a file it already has.
+  int clockAhead = 0;
   std::string Prefs() const { return root + "/crashmail.prefs"; }
   std::string Binkd() const { return root + "/binkd.cfg"; }
   std::string Outbound() const { return root + "/outbound"; }
@@ -37,6 +41,11 @@ void ConfigureFido(const FidoSystem& self, const std::vector<const FidoSystem*>&
 // Runs argv with no input and its output appended to `log`: its exit
 // status, -1 when it did not exit normally.
 int RunLogged(const std::vector<std::string>& argv, const std::string& log);
+
+// Runs zarkpost in the system's door directory, its clock `clockAhead`
+// seconds ahead (through libfaketime, when installed), its output appended
+// to `log`: its exit status.
+int RunSystemZarkpost(const FidoSystem& system, const std::string& log);
 
 // binkd answering calls for one system, stopped by its own process id
 // (never the host's service).
