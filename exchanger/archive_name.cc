@@ -1,6 +1,7 @@
 #include "exchanger/archive_name.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/error.h"
 #include "platform/dos_name.h"
@@ -24,6 +25,21 @@ std::string FreeArchiveName() {
     std::string name = ArchiveName();
     if (FindDosName(name).empty()) return name;
     SleepMilliseconds(1000 - Now().millisecond);
+  }
+  RaiseError(err::kFileAlreadyExists, 0, "every archive name of the hour is taken");
+}
+
+std::string FreeArchiveNameAfter(const std::string& name) {
+  const std::string day = name.substr(0, 4);
+  int second = std::stoi(name.substr(4, 2)) % 60, minute = std::stoi(name.substr(6, 2)) % 60;
+  for (int step = 1; step < 3600; ++step) {
+    if (++second == 60) {
+      second = 0;
+      minute = (minute + 1) % 60;
+    }
+    char next[32];
+    std::snprintf(next, sizeof next, "%s%02d%02d.UFO", day.c_str(), second, minute);
+    if (FindDosName(next).empty()) return next;
   }
   RaiseError(err::kFileAlreadyExists, 0, "every archive name of the hour is taken");
 }

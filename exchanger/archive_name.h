@@ -13,3 +13,10 @@ std::string ArchiveName();  // from Now()
 // any hour would otherwise replace the members of an archive that may still
 // wait to be sent. Waits for the next second until the name is free.
 std::string FreeArchiveName();
+
+// A further free name for an archive packed under `name` (a name of the form
+// above): the name of the next second, and so on through the hour, on the
+// same month and day, without waiting. Each node of node.dat is attached a
+// name of its own: an attached file is deleted once it is sent to one node
+// (by a mailer that honours KFS, or as a tosser's one outbound copy).
+std::string FreeArchiveNameAfter(const std::string& name);

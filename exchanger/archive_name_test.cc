@@ -33,4 +33,18 @@ TEST(ArchiveNameTest, FreeNameWaitsPastAnArchiveStillWaiting) {
   ASSERT_EQ(chdir(old_cwd), 0);
 }
 
+TEST(ArchiveNameTest, FurtherNamesFollowWithoutWaiting) {
+  ScratchDir dir;
+  char old_cwd[4096];
+  ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  WriteWholeFile("12255842.UFO", "");
+  WriteWholeFile("12255942.ufo", "");
+  // The next second, past the names taken; over a minute's end; over the hour's.
+  EXPECT_EQ(FreeArchiveNameAfter("12255742.UFO"), "12250043.UFO");
+  EXPECT_EQ(FreeArchiveNameAfter("12255959.UFO"), "12250000.UFO");
+  EXPECT_EQ(FreeArchiveNameAfter("01050703.UFO"), "01050803.UFO");
+  ASSERT_EQ(chdir(old_cwd), 0);
+}
+
 }  // namespace

@@ -125,9 +125,9 @@ TEST_F(ExchangerRunTest, PacksUfoTmpAndSendsItToEveryNode) {
             "Writing NetMsg # 8\n"
             "Sending 12253742.UFO 1:100/1.0\n"
             "Writing NetMsg # 9\n"
-            "Sending 12253742.UFO 1:200/2.0\n"
+            "Sending 12253842.UFO 1:200/2.0\n"
             "Writing NetMsg # 10\n"
-            "Sending 12253742.UFO 1:300/3.0\n"
+            "Sending 12253942.UFO 1:300/3.0\n"
             "Examining NetMail *.MSG Message Path....\n"
             "Searching " + dir_.path() + "/in for *.UFO...\n"
             "DONE! No Errors Detected\n");
@@ -144,6 +144,14 @@ TEST_F(ExchangerRunTest, PacksUfoTmpAndSendsItToEveryNode) {
   EXPECT_NE(seenBy.find("\r\nORIGIN 1:234/56.0\r\nBATCH 1:234/56.0-"), std::string::npos) << seenBy;
   EXPECT_NE(seenBy.find("\r\nPASSED 1:234/56.0\r\n"), std::string::npos) << seenBy;
   EXPECT_EQ(ZipListMembers("12253742.UFO")[0].name, "SEENBY.DAT");
+  // Each node is attached a name of its own for the one archive packed: a
+  // file deleted once sent to one node is still there for the next.
+  struct stat first, further;
+  ASSERT_EQ(stat("12253742.UFO", &first), 0);
+  for (const char* name : {"12253842.UFO", "12253942.UFO"}) {
+    ASSERT_EQ(stat(name, &further), 0) << name;
+    EXPECT_EQ(further.st_ino, first.st_ino) << name;
+  }
 }
 
 TEST_F(ExchangerRunTest, NoUfoTmpNoArchiveButInboundStillRuns) {

@@ -60,6 +60,20 @@ void RequirePlainFile(const std::string& path) {
     RaiseError(err::kBadFileName, 0, path + " is not a plain file (a link?); nothing was done: remove it");
 }
 
+// The archive under the name attached to one further node: a hard link, so
+// the members are the same bytes and take no more room. A name already there
+// must be that link (made before a kill), never another file.
+void LinkForNode(const std::string& archive, const std::string& name) {
+  struct stat packed, there;
+  if (::stat(archive.c_str(), &packed) != 0) RaiseErrno(errno, 0, archive);
+  if (::lstat(name.c_str(), &there) == 0) {
+    if (S_ISREG(there.st_mode) && there.st_dev == packed.st_dev && there.st_ino == packed.st_ino) return;
+    RaiseError(err::kFileAlreadyExists, 0, name + " is not the archive " + archive + "; nothing was sent: remove it");
+  }
+  if (::link(archive.c_str(), name.c_str()) != 0) RaiseErrno(errno, 0, name);
+  SyncFolder(".");
+}
+
 void Pack(const SendPlan& plan, const std::string& archive) {
   if (!FindDosName(archive).empty()) return;  // renamed into place whole: done
   RequirePlainFile(plan.records);
@@ -106,6 +120,7 @@ std::string PackAndSend(const SendPlan& plan, StepRecord& step) {
     step.Set("send", "mail");
     step.Set("node", 0);
     step.Erase("message");
+    step.Erase("attach");
     step.Save();
   }
   if (step.Get("send") == "mail") {
@@ -113,25 +128,42 @@ std::string PackAndSend(const SendPlan& plan, StepRecord& step) {
     auto index = static_cast<std::size_t>(step.Number("node"));
     // The message the killed run was writing: written if it is there.
     if (!step.Get("message").empty() && index < list.entries.size() &&
-        MessageWritten(static_cast<int>(step.Number("message")), archive))
+        MessageWritten(static_cast<int>(step.Number("message")),
+                       step.Get("attach").empty() ? archive : step.Get("attach")))
       ++index;
+    // The first node sent to gets the packed name, each further one a name
+    // of its own for the same archive: a tosser copies an attached file once
+    // into its outbound for every message attaching it, and the mailer
+    // deletes that copy after the first node has it (as a mailer acting on
+    // KFS deletes the file itself), so a shared name reaches one node only.
+    std::size_t first = 0;
+    while (first < list.entries.size() && LeftOut(plan, list.entries[first])) ++first;
     for (; index < list.entries.size(); ++index) {
       const NodeEntry& entry = list.entries[index];
       if (LeftOut(plan, entry)) {
         if (plan.numberLeftOut) Exchange.messageNumber = AdvanceMessageNumber(Exchange.messageNumber);
         continue;
       }
+      std::string attach = archive;
+      if (index != first) {
+        const bool chosen = !step.Get("message").empty() && static_cast<std::size_t>(step.Number("node")) == index &&
+                            !step.Get("attach").empty() && step.Get("attach") != archive;
+        attach = chosen ? step.Get("attach") : FreeArchiveNameAfter(archive);
+      }
       step.Set("node", static_cast<long long>(index));
       step.Set("message", Exchange.messageNumber);
+      step.Set("attach", attach);
       step.Save();
+      if (attach != archive) LinkForNode(archive, attach);
       ConsoleLine("Writing NetMsg # " + std::to_string(Exchange.messageNumber));
-      ConsoleLine("Sending " + archive + " " + JoinAddress(entry));
-      WriteNetmail(Exchange.config, entry, archive, Exchange.messageNumber);
+      ConsoleLine("Sending " + attach + " " + JoinAddress(entry));
+      WriteNetmail(Exchange.config, entry, attach, Exchange.messageNumber);
       Exchange.messageNumber = AdvanceMessageNumber(Exchange.messageNumber);
     }
     if (list.endsInsideGroup) RaiseNodeListEnded();
     step.Set("send", "done");
     step.Erase("message");
+    step.Erase("attach");
     step.Save();
   }
   return archive;

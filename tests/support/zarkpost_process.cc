@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "testsupport/scratch_dir.h"
 #include "platform/zip_archive.h"
@@ -44,13 +46,20 @@ int WaitZarkpost(pid_t pid) {
 Census TakeCensus(const std::string& dir, const std::string& netmailDir) {
   Census c;
   for (const auto& s : ShapesOf(dir + "/UFO.DAT")) ++c.database[s];
+  // One archive packed goes out under a name per node, all links of one
+  // file: the archive counts once, under its lowest name.
+  std::map<std::pair<dev_t, ino_t>, std::set<std::string>> files;
   for (const auto& e : fs::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (e.path().extension() == ".UFO" && e.is_regular_file()) {
-      auto shapes = ArchivedShapes(e.path().string());
-      for (const auto& s : shapes) ++c.outgoing[s];
-      c.archiveShapes[name] = std::move(shapes);
-    }
+    struct stat st;
+    if (e.path().extension() == ".UFO" && e.is_regular_file() && ::stat(e.path().c_str(), &st) == 0)
+      files[{st.st_dev, st.st_ino}].insert(e.path().filename().string());
+  }
+  std::map<std::string, std::string> archiveOf;
+  for (const auto& [file, names] : files) {
+    auto shapes = ArchivedShapes(dir + "/" + *names.begin());
+    for (const auto& s : shapes) ++c.outgoing[s];
+    c.archiveShapes[*names.begin()] = std::move(shapes);
+    for (const auto& n : names) archiveOf[n] = *names.begin();
   }
   for (const char* taken : {"UFO.TMP", "ZARKPOST.WRK/OUT.TMP"})
     if (fs::exists(dir + "/" + taken))
@@ -58,7 +67,8 @@ Census TakeCensus(const std::string& dir, const std::string& netmailDir) {
   for (const auto& e : fs::directory_iterator(netmailDir)) {
     if (e.path().extension() != ".msg") continue;
     const StoredMessage m = ReadStoredMessage(e.path().string());
-    ++c.messages[fs::path(m.subject).filename().string()];
+    const std::string name = fs::path(m.subject).filename().string();
+    ++c.messages[archiveOf.count(name) ? archiveOf[name] : name];
   }
   return c;
 }

@@ -24,8 +24,8 @@ int WaitZarkpost(pid_t pid);
 struct Census {
   std::map<std::string, int> database;   // UFO.DAT
   std::map<std::string, int> outgoing;   // archives in the door directory, UFO.TMP, taken ones
-  std::map<std::string, int> messages;   // file-attach messages per archive name
-  std::map<std::string, std::vector<std::string>> archiveShapes;  // archive name -> its shapes
+  std::map<std::string, int> messages;   // file-attach messages per archive (its lowest name)
+  std::map<std::string, std::vector<std::string>> archiveShapes;  // archive (lowest name) -> its shapes
 };
 Census TakeCensus(const std::string& dir, const std::string& netmailDir);
 

@@ -1,0 +1,183 @@
+#include "support/fidonet_system.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/run_program.h"
+#include "records/record_file.h"
+#include "testsupport/scratch_dir.h"
+
+namespace fs = std::filesystem;
+
+std::string InstalledProgram(const std::string& name) {
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  path += ":/usr/sbin:/usr/bin:/sbin:/bin";
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string candidate = path.substr(start, end - start) + "/" + name;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+int FreeLoopbackPort(const std::vector<int>& taken) {
+  for (;;) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(s);
+    const int port = ntohs(addr.sin_port);
+    if (std::find(taken.begin(), taken.end(), port) == taken.end()) return port;
+  }
+}
+
+bool ListeningOnLoopback(int port) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(s);
+  return ok;
+}
+
+std::string FidoSystem::Address() const { return "99:99/" + std::to_string(door.node); }
+
+FidoSystem MakeFidoSystem(const std::string& root, int node, int port) {
+  FidoSystem s;
+  s.root = root;
+  s.port = port;
+  for (const char* d : {"log", "data", "outbound", "tmp", "bad", "run", "inbound-nonsecure"})
+    fs::create_directories(root + "/" + d);
+  s.door = MakeTestNode(root + "/door", 99, 99, node);
+  return s;
+}
+
+void ConfigureFido(const FidoSystem& self, const std::vector<const FidoSystem*>& links) {
+  const std::string me = self.Address();
+  const std::string& r = self.root;
+  std::string prefs =
+      "SYSOP \"lab sysop\"\n"
+      "LOGFILE \"" + r + "/log/crashmail.log\"\n"
+      "DUPEFILE \"" + r + "/data/crashmail.dupes\" 200\n"
+      "DEFAULTZONE 99\n"
+      "INBOUND \"" + self.door.Inbound() + "\"\n"
+      "OUTBOUND \"" + self.Outbound() + "\"\n"
+      "TEMPDIR \"" + r + "/tmp\"\n"
+      "CREATEPKTDIR \"" + r + "/tmp\"\n"
+      "PACKETDIR \"" + self.Outbound() + "\"\n"
+      "STATSFILE \"" + r + "/data/crashmail.stats\"\n"
+      "ALLOWKILLSENT\n"
+      "AKA " + me + ".0\n"
+      "DOMAIN \"fidonet\"\n";
+  for (const FidoSystem* link : links) {
+    const std::string it = link->Address();
+    prefs += "NODE " + it + ".0 \"\" \"\"\n";
+    prefs += "ROUTE \"" + it + ".*\" \"" + it + ".0\" " + me + ".0\n";
+  }
+  prefs += "NETMAIL \"NETMAIL\" " + me + ".0 MSG \"" + self.door.Netmail() + "\"\n"
+           "AREA \"BAD\" " + me + ".0 MSG \"" + r + "/bad\"\n";
+  WriteWholeFile(self.Prefs(), prefs);
+  std::string binkd =
+      "log " + r + "/log/binkd.log\n"
+      "domain fidonet " + self.Outbound() + " 99\n"
+      "address " + me + "@fidonet\n"
+      "sysname \"node" + std::to_string(self.door.node) + "\"\n"
+      "sysop \"lab sysop\"\n"
+      "location \"loopback\"\n"
+      "nodeinfo 115200,TCP,BINKP\n"
+      "listen 127.0.0.1:" + std::to_string(self.port) + "\n"
+      "bindaddr 127.0.0.1\n"
+      "pid-file " + r + "/run/binkd.pid\n"
+      "inbound " + self.door.Inbound() + "\n"
+      "inbound-nonsecure " + r + "/inbound-nonsecure\n"
+      "temp-inbound " + r + "/tmp\n";
+  for (const FidoSystem* link : links)
+    binkd += "node " + link->Address() + "@fidonet 127.0.0.1:" + std::to_string(link->port) + " somepassword\n";
+  WriteWholeFile(self.Binkd(), binkd);
+}
+
+int RunLogged(const std::vector<std::string>& argv, const std::string& log) {
+  int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  RunOptions options;
+  options.stdin_fd = in;
+  options.stdout_fd = out;
+  options.stderr_fd = out;
+  const RunResult r = RunProgram(argv, options);
+  close(out);
+  close(in);
+  return r.outcome == RunOutcome::kExited ? r.exit_code : -1;
+}
+
+namespace {
+std::string FakeTimeLibrary() {
+  for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                           "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1"})
+    if (access(path, R_OK) == 0) return path;
+  return "";
+}
+}  // namespace
+
+int RunSystemZarkpost(const FidoSystem& system, const std::string& log) {
+  std::vector<std::string> argv = {"/usr/bin/env", "--chdir=" + system.door.dir};
+  const std::string faketime = FakeTimeLibrary();
+  if (system.clockAhead != 0 && !faketime.empty()) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    argv.push_back("LD_PRELOAD=" + faketime);
+    argv.push_back("FAKETIME=+" + std::to_string(system.clockAhead));
+    argv.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    // The sanitizer's runtime is not first in line under the preload.
+    argv.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                   "verify_asan_link_order=0");
+  }
+  argv.push_back(ZARKPOST_PATH);
+  return RunLogged(argv, log);
+}
+
+BinkdServer::BinkdServer(const std::string& binkd, const FidoSystem& system, const std::string& log)
+    : port_(system.port) {
+  const std::string config = system.Binkd();
+  pid_ = fork();
+  if (pid_ == 0) {
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    execl(binkd.c_str(), binkd.c_str(), "-s", config.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+}
+
+BinkdServer::~BinkdServer() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+bool BinkdServer::WaitListening() const {
+  for (int i = 0; i < 100; ++i) {
+    if (ListeningOnLoopback(port_)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
