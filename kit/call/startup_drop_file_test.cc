@@ -12,6 +12,7 @@
 #include "kit/screen/local_screen.h"
 #include "kit/state/call_state.h"
 #include "testsupport/drop_test_support.h"
+#include "testsupport/call_reset.h"
 
 using namespace droptest;
 
@@ -27,18 +28,16 @@ std::string ScreenRow(int row) {
 class StartUpDropFileTest : public DropFileTest {
  protected:
   void SetUp() override {
+    ResetCall();
     DropFileTest::SetUp();
-    ResetCallState();
-    Screen().Reset();
     SetEndProgramThrows(true);
     ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
   }
   void TearDown() override {
     EXPECT_EQ(chdir(cwd_), 0);
-    SetEndProgramThrows(false);
-    ResetCallState();
     DropFileTest::TearDown();
+    ResetCall();
   }
   // The exit status of a read acted on under the program-wide trap; -1 when
   // the call went on.

@@ -47,8 +47,8 @@ class LoggingPort : public SerialPort {
 class ExitDoorTest : public DropFileTest {
  protected:
   void SetUp() override {
-    DropFileTest::SetUp();
     ResetCall();
+    DropFileTest::SetUp();
     SetEndProgramThrows(true);
     DoorName = "Zarkane";
     Call.SystemName = "  UFO BBS ";
@@ -69,8 +69,8 @@ class ExitDoorTest : public DropFileTest {
     Caller.LocalDisplay = -1;
   }
   void TearDown() override {
-    ResetCall();
     DropFileTest::TearDown();
+    ResetCall();
   }
   // Runs ExitDoor and gives its exit status.
   int Exit(const char* mode) {
