@@ -24,7 +24,6 @@ namespace {
 // until every node has its message.
 constexpr const char* kTakenRecords = "OUT.TMP";
 constexpr const char* kTakenSeenBy = "OUT.SEE";
-constexpr const char* kOutboundStep = "OUTBOUND.JOB";
 
 SendPlan OutboundPlan() {
   SendPlan plan;

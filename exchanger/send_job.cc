@@ -22,6 +22,16 @@
 
 namespace {
 
+// A name an unfinished job of either kind has chosen, whether or not it is
+// on disk yet: a new name must never be one of them.
+bool ReservedByAJob(const std::string& name) {
+  for (const char* job : {kOutboundStep, kInboundStep}) {
+    StepRecord record(WorkFile(job));
+    if (record.Load() && (record.Get("archive") == name || record.Get("attach") == name)) return true;
+  }
+  return false;
+}
+
 bool LeftOut(const SendPlan& plan, const NodeEntry& entry) {
   return plan.leaveOut.count(AddressKey(JoinAddress(entry))) > 0;
 }
@@ -110,7 +120,7 @@ std::string PackAndSend(const SendPlan& plan, StepRecord& step) {
         return "";
       }
     }
-    step.Set("archive", FreeArchiveName());
+    step.Set("archive", FreeArchiveName(ReservedByAJob));
     step.Set("send", "pack");
     step.Save();
   }
@@ -148,7 +158,7 @@ std::string PackAndSend(const SendPlan& plan, StepRecord& step) {
       if (index != first) {
         const bool chosen = !step.Get("message").empty() && static_cast<std::size_t>(step.Number("node")) == index &&
                             !step.Get("attach").empty() && step.Get("attach") != archive;
-        attach = chosen ? step.Get("attach") : FreeArchiveNameAfter(archive);
+        attach = chosen ? step.Get("attach") : FreeArchiveNameAfter(archive, ReservedByAJob);
       }
       step.Set("node", static_cast<long long>(index));
       step.Set("message", Exchange.messageNumber);

@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr const char* kInboundStep = "INBOUND.JOB";
 constexpr const char* kReceivedRecords = "UFO.TMP";
 constexpr const char* kForwardSeenBy = "FWD.SEE";
 

@@ -6,6 +6,10 @@
 #include <string>
 
 inline constexpr const char* kTossWorkDir = "ZARKPOST.WRK";
+// The step records of the two kinds of sending job: the outbound pack and
+// the forward of a received batch.
+inline constexpr const char* kOutboundStep = "OUTBOUND.JOB";
+inline constexpr const char* kInboundStep = "INBOUND.JOB";
 
 // WRK + "/" + name.
 std::string WorkFile(const std::string& name);

@@ -170,20 +170,12 @@ void LinePort::Write(std::string_view bytes) {
 
 void LinePort::SendString(std::string_view bytes) {
   if (out_fd_ < 0 || hung_up_) return;
-  const int64_t now = MonotonicMilliseconds();
-  if (pending_.empty()) pending_since_ = now;
-  pending_.append(bytes);
-  // Large, or long in the gathering (a feature working through a file
-  // between prints): out now, so the caller sees the screen grow.
-  if (pending_.size() >= kFlushAt || now - pending_since_ >= kFlushAfterMs) Flush();
+  if (pending_.Add(bytes, MonotonicMilliseconds())) Flush();
 }
 
 void LinePort::SendChar(char c) { SendString(std::string_view(&c, 1)); }
 
 void LinePort::Flush() {
-  if (pending_.empty()) return;
-  // Taken out first: a send from inside the loss handling starts afresh.
-  std::string bytes;
-  bytes.swap(pending_);
-  Write(bytes);
+  if (pending_.Empty()) return;
+  Write(pending_.Take());
 }

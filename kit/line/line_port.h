@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/line/gathered_sends.h"
 #include "kit/line/remote.h"
 
 class LinePort : public SerialPort {
@@ -33,12 +34,10 @@ class LinePort : public SerialPort {
 
   bool HungUp() const { return hung_up_; }
   // Bytes gathered and not yet sent.
-  size_t Pending() const { return pending_.size(); }
+  size_t Pending() const { return pending_.Size(); }
 
-  // Gathered bytes beyond which a send goes out without waiting for Flush.
-  static constexpr size_t kFlushAt = 16384;
-  // Milliseconds after which gathered bytes go out with the next send.
-  static constexpr int64_t kFlushAfterMs = 250;
+  static constexpr size_t kFlushAt = GatheredSends::kFlushAt;
+  static constexpr int64_t kFlushAfterMs = GatheredSends::kFlushAfterMs;
 
  protected:
   // The modem's carrier line dropped (DCD); false where there is none.
@@ -63,8 +62,7 @@ class LinePort : public SerialPort {
   int in_fd_;
   int out_fd_;
   bool hung_up_ = false;
-  std::string pending_;
-  int64_t pending_since_ = 0;  // MonotonicMilliseconds of the oldest gathered byte
+  GatheredSends pending_;
   std::string received_;
   size_t read_pos_ = 0;
 };

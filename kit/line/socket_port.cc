@@ -147,19 +147,14 @@ void SocketPort::Write(std::string_view bytes) {
 
 void SocketPort::SendString(std::string_view bytes) {
   if (out_fd_ < 0 || gone_) return;
-  const int64_t now = MonotonicMilliseconds();
-  if (pending_.empty()) pending_since_ = now;
-  pending_.append(bytes);
-  if (pending_.size() >= kFlushAt || now - pending_since_ >= kFlushAfterMs) Flush();
+  if (pending_.Add(bytes, MonotonicMilliseconds())) Flush();
 }
 
 void SocketPort::SendChar(char c) { SendString(std::string_view(&c, 1)); }
 
 void SocketPort::Flush() {
-  if (pending_.empty()) return;
-  std::string bytes;
-  bytes.swap(pending_);
-  Write(bytes);
+  if (pending_.Empty()) return;
+  Write(pending_.Take());
 }
 
 int OpenSocketLine(int in_fd, int out_fd) {

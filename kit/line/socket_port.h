@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/line/gathered_sends.h"
 #include "kit/line/remote.h"
 
 class SocketPort : public SerialPort {
@@ -20,8 +21,8 @@ class SocketPort : public SerialPort {
   int CharsWaiting() override;
   int ReadChar() override;
   bool CarrierLost() override;
-  // Gathered like the other lines' sends: out at Flush, at kFlushAt bytes
-  // or once the oldest has waited kFlushAfterMs, and at Close.
+  // Gathered like the other lines' sends (GatheredSends): out at Flush,
+  // early when large or old, and at Close.
   void SendString(std::string_view bytes) override;
   void SendChar(char c) override;
   void Flush() override;
@@ -29,9 +30,6 @@ class SocketPort : public SerialPort {
   int OutputDescriptor() const override { return out_fd_; }
 
   bool Gone() const { return gone_; }
-
-  static constexpr size_t kFlushAt = 16384;
-  static constexpr int64_t kFlushAfterMs = 250;
 
  private:
   void Fill();
@@ -45,8 +43,7 @@ class SocketPort : public SerialPort {
   bool gone_ = false;
   std::string received_;
   size_t read_pos_ = 0;
-  std::string pending_;
-  int64_t pending_since_ = 0;  // MonotonicMilliseconds of the oldest gathered byte
+  GatheredSends pending_;
 };
 
 // True when `fd` is an open stream socket.

@@ -129,7 +129,7 @@ TelnetFilter& CallersTelnet() {
   return filter;
 }
 
-TelnetPort::TelnetPort(std::unique_ptr<SerialPort> inner) : inner_(std::move(inner)) {}
+TelnetPort::TelnetPort(std::unique_ptr<SerialPort> inner) : PortWrapper(std::move(inner)) {}
 
 void TelnetPort::Pump() {
   TelnetFilter& filter = CallersTelnet();

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "kit/line/remote.h"
+#include "kit/line/port_wrapper.h"
 
 class TelnetFilter {
  public:
@@ -50,29 +50,19 @@ TelnetFilter& CallersTelnet();
 
 // A caller's line behind the telnet filter: input comes out clean, replies
 // go back at once, output has its 255 bytes doubled.
-class TelnetPort : public SerialPort {
+class TelnetPort : public PortWrapper {
  public:
   explicit TelnetPort(std::unique_ptr<SerialPort> inner);
 
-  void Close() override { inner_->Close(); }
   void EmptyReceiveBuffer() override;
   int CharsWaiting() override;
   int ReadChar() override;
-  bool CarrierLost() override { return inner_->CarrierLost(); }
   void SendString(std::string_view bytes) override;
-  void SendChar(char c) override { SendString(std::string_view(&c, 1)); }
-  void Flush() override { inner_->Flush(); }
-  bool LineDropped() override { return inner_->LineDropped(); }
-  int PollDescriptor() const override { return inner_->PollDescriptor(); }
-  int OutputDescriptor() const override { return inner_->OutputDescriptor(); }
-
-  SerialPort& Inner() { return *inner_; }
 
  private:
   // Moves what has arrived through the filter.
   void Pump();
 
-  std::unique_ptr<SerialPort> inner_;
   std::string data_;
   size_t read_pos_ = 0;
 };

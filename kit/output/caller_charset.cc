@@ -91,7 +91,7 @@ int Utf8Decoder::Take(uint8_t byte) {
   return -1;
 }
 
-CharsetPort::CharsetPort(std::unique_ptr<SerialPort> inner) : inner_(std::move(inner)) {}
+CharsetPort::CharsetPort(std::unique_ptr<SerialPort> inner) : PortWrapper(std::move(inner)) {}
 
 void CharsetPort::Pump() {
   if (read_pos_ == data_.size()) {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "kit/line/enter_key.h"
-#include "kit/line/remote.h"
+#include "kit/line/port_wrapper.h"
 
 // Output to a UTF-8 terminal: every byte that stands for a glyph (128-255,
 // 127 and the glyph codes below 32) in UTF-8; the control bytes a screen
@@ -46,26 +46,18 @@ bool ScreenControlByte(uint8_t byte);
 // A caller's line in the caller's character set: with Call.CallerUtf8 set
 // output is encoded and input decoded; otherwise bytes pass as they are.
 // Either way every form of the ENTER key comes in as one CR.
-class CharsetPort : public SerialPort {
+class CharsetPort : public PortWrapper {
  public:
   explicit CharsetPort(std::unique_ptr<SerialPort> inner);
 
-  void Close() override { inner_->Close(); }
   void EmptyReceiveBuffer() override;
   int CharsWaiting() override;
   int ReadChar() override;
-  bool CarrierLost() override { return inner_->CarrierLost(); }
   void SendString(std::string_view bytes) override;
-  void SendChar(char c) override { SendString(std::string_view(&c, 1)); }
-  void Flush() override { inner_->Flush(); }
-  bool LineDropped() override { return inner_->LineDropped(); }
-  int PollDescriptor() const override { return inner_->PollDescriptor(); }
-  int OutputDescriptor() const override { return inner_->OutputDescriptor(); }
 
  private:
   void Pump();
 
-  std::unique_ptr<SerialPort> inner_;
   Utf8Encoder encoder_;
   Utf8Decoder decoder_;
   EnterKeys enter_;
