@@ -29,6 +29,10 @@ TEST(ArchiveNameTest, FreeNameWaitsPastAnArchiveStillWaiting) {
   WriteWholeFile("12253742.ufo", "waiting");
   WriteWholeFile("12253842.UFO", "waiting too");
   EXPECT_EQ(FreeArchiveName(), "12253942.UFO");
+  // A name an unfinished job has chosen counts as taken before it is made.
+  const ReservedName reserved = [](const std::string& name) { return name == "12253942.UFO"; };
+  EXPECT_EQ(FreeArchiveName(reserved), "12254042.UFO");
+  EXPECT_EQ(FreeArchiveNameAfter("12253742.UFO", reserved), "12254042.UFO");
   ClearFakeClock();
   ASSERT_EQ(chdir(old_cwd), 0);
 }
