@@ -5,9 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-5}
-cmake -S . -B build -DZARK_WERROR=ON >/dev/null
-cmake --build build -j6 --target zarkpost >/dev/null
-zarkpost=$PWD/build/zarkpost
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZARK_TESTS=ON >/dev/null
+cmake --build build-bench -j6 --target zarkpost >/dev/null
+zarkpost=$PWD/build-bench/zarkpost
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

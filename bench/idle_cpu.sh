@@ -10,6 +10,6 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$top/build-bench"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZARK_TESTS=ON >/dev/null
 cmake --build "$build" -j2 --target zarkane door_load >/dev/null
 exec "$build/door_load" --door "$build/zarkane" --sample "$top/sample" "$@"

@@ -7,8 +7,8 @@
 # of zarkpost (an older one, to compare) under the same loop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DZARK_WERROR=ON >/dev/null
-cmake --build build -j6 --target e2e_tests zarkpost >/dev/null
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZARK_TESTS=ON >/dev/null
+cmake --build build-bench -j6 --target e2e_tests zarkpost >/dev/null
 env ZARK_KILL_ROUNDS="${ROUNDS:-100}" ${ZARKPOST:+ZARK_FAULTS_ZARKPOST="$ZARKPOST"} \
-  build/e2e_tests --gtest_filter='FaultsTest.Killed*:FaultsTest.TwoRuns*' 2>&1 |
+  build-bench/e2e_tests --gtest_filter='FaultsTest.Killed*:FaultsTest.TwoRuns*' 2>&1 |
   grep -E '^(kill -9 loop|two runs at once|runs killed)|FAILED  \]|OK \]' || true

@@ -7,6 +7,6 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$top/build-bench"
 command -v strace >/dev/null || { echo "line_writes: strace is not installed" >&2; exit 1; }
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZARK_TESTS=ON >/dev/null
 cmake --build "$build" -j4 --target zarkane line_writes >/dev/null
 exec "$build/line_writes" --door "$build/zarkane" --sample "$top/sample" "$@"

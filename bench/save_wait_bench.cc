@@ -2,7 +2,7 @@
 // records (and then tosses 100,000 received ones): every SaveNewSighting
 // during the run is timed; prints the longest and the median wait beside the
 // run's own time. Usage: save_wait_bench [path of zarkpost] (default
-// build/zarkpost, relative to where it is started).
+// build-bench/zarkpost, relative to where it is started).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,7 +35,7 @@ std::string Records(int count, int seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string zarkpost = std::filesystem::absolute(argc > 1 ? argv[1] : "build/zarkpost").string();
+  const std::string zarkpost = std::filesystem::absolute(argc > 1 ? argv[1] : "build-bench/zarkpost").string();
   ScratchDir dir;
   const std::string door = dir.File("door");
   std::filesystem::create_directories(door + "/net");

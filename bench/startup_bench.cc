@@ -5,7 +5,7 @@
 // the same drop file and writes one byte. Medians of nine runs. Prints its
 // figures; asserts nothing.
 //
-//   startup_bench [zarkane] [sample dir]   (defaults: build/zarkane, sample)
+//   startup_bench [zarkane] [sample dir]   (defaults: build-bench/zarkane, sample)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -122,7 +122,7 @@ T Median(std::vector<T> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string zarkane = fs::absolute(argc > 1 ? argv[1] : "build/zarkane");
+  const std::string zarkane = fs::absolute(argc > 1 ? argv[1] : "build-bench/zarkane");
   const std::string sample = argc > 2 ? argv[2] : "sample";
   char dir_template[] = "/tmp/zark-bench-XXXXXX";
   const std::string dir = mkdtemp(dir_template);
