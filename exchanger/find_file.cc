@@ -11,13 +11,6 @@
 
 namespace {
 
-struct Search {
-  std::vector<std::string> names;
-  std::size_t next = 0;
-};
-
-Search search;
-
 bool Match(const char* mask, const char* name) {
   for (; *mask != '\0'; ++mask, ++name) {
     if (*mask == '*') {
@@ -41,9 +34,9 @@ struct Found {
 
 bool MaskMatches(const std::string& mask, const std::string& name) { return Match(mask.c_str(), name.c_str()); }
 
-std::string FindFile(const std::string& pattern) {
+std::string FindFile(FileSearch& search, const std::string& pattern) {
   if (!pattern.empty()) {
-    search = Search{};
+    search = FileSearch{};
     const auto slash = pattern.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : pattern.substr(0, slash));
     const std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);

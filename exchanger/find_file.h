@@ -5,11 +5,19 @@
 // nothing (more) matches. Matching is case-blind; hidden files (a leading
 // dot), directories and other non-regular entries never match. Names come
 // oldest first (then by name), so files are handled in the order they came.
+#include <cstddef>
 #include <string>
+#include <vector>
+
+// A search in progress: the names found, oldest first, and the next to give.
+struct FileSearch {
+  std::vector<std::string> names;
+  std::size_t next = 0;
+};
 
 // `pattern` is a directory path, "/" and a mask with * and ? ("in/*.UFO");
-// a mask alone searches the current directory.
-std::string FindFile(const std::string& pattern);
+// a mask alone searches the current directory. The caller owns the search.
+std::string FindFile(FileSearch& search, const std::string& pattern);
 
 // Case-blind match of a DOS mask with * and ?.
 bool MaskMatches(const std::string& mask, const std::string& name);

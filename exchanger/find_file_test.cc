@@ -20,13 +20,14 @@ TEST(FindFileTest, NormalFilesOldestFirstCaseBlind) {
   Age(dir.File("c.ufo"), 1000);
   Age(dir.File("B.Ufo"), 2000);
   Age(dir.File("A.UFO"), 3000);
-  EXPECT_EQ(FindFile(dir.path() + "/*.UFO"), "c.ufo");
-  EXPECT_EQ(FindFile(""), "B.Ufo");
-  EXPECT_EQ(FindFile(""), "A.UFO");
-  EXPECT_EQ(FindFile(""), "");
-  EXPECT_EQ(FindFile(""), "");
-  EXPECT_EQ(FindFile(dir.path() + "/*.zip"), "");
-  EXPECT_EQ(FindFile(dir.File("missing") + "/*.UFO"), "");
+  FileSearch search;
+  EXPECT_EQ(FindFile(search, dir.path() + "/*.UFO"), "c.ufo");
+  EXPECT_EQ(FindFile(search, ""), "B.Ufo");
+  EXPECT_EQ(FindFile(search, ""), "A.UFO");
+  EXPECT_EQ(FindFile(search, ""), "");
+  EXPECT_EQ(FindFile(search, ""), "");
+  EXPECT_EQ(FindFile(search, dir.path() + "/*.zip"), "");
+  EXPECT_EQ(FindFile(search, dir.File("missing") + "/*.UFO"), "");
 }
 
 TEST(FindFileTest, Masks) {

@@ -24,7 +24,8 @@ int16_t NextMessageNumber(const std::string& netmailDir) {
   ConsoleLine("Examining NetMail *.MSG Message Path....");
   double highest = 0;
   std::string highestName;
-  for (std::string name = FindFile(netmailDir + "/*.msg"); !name.empty(); name = FindFile(""))
+  FileSearch search;
+  for (std::string name = FindFile(search, netmailDir + "/*.msg"); !name.empty(); name = FindFile(search, ""))
     if (double n = MessageStemNumber(name); n >= 1 && n > highest) highest = n, highestName = name;
   const double next = highest + 1 < kFirstMessageNumber ? kFirstMessageNumber : highest + 1;
   // Said before anything is packed, with what to do about it.

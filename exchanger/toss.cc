@@ -52,7 +52,8 @@ void RemoveReceivedMembers() {
 
 // The oldest received archive in `inboundDir`, or "".
 std::string FirstInboundArchive(const std::string& inboundDir) {
-  for (std::string name = FindFile(inboundDir + "/*.UFO*"); !name.empty(); name = FindFile(""))
+  FileSearch search;
+  for (std::string name = FindFile(search, inboundDir + "/*.UFO*"); !name.empty(); name = FindFile(search, ""))
     if (IsInboundArchiveName(name)) return name;
   return "";
 }
