@@ -88,50 +88,12 @@ bool StartDoor(Door& door, const std::string& program, const std::string& sample
                        .string();
   std::filesystem::remove_all(door.directory);
   std::filesystem::copy(sample, door.directory, std::filesystem::copy_options::recursive);
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int sysop_slave;
-  char line_name[256];
-  if (openpty(&door.sysop, &sysop_slave, nullptr, nullptr, &size) != 0) return false;
-  if (charset.empty()) {
-    if (openpty(&door.caller, &door.line, line_name, nullptr, &size) != 0) return false;
-  } else {
-    if (!TcpPair(&door.line, &door.caller)) return false;
-    std::ofstream(door.directory + "/DOOR.CFG", std::ios::binary)
-        << "DOOR32.SYS\r\nBench BBS\r\nSam\r\nSysop\r\n";
-    std::ofstream(door.directory + "/DOOR32.SYS", std::ios::binary)
-        << "2\r\n" << door.line << "\r\n38400\r\nBench\r\n1\r\nJane Doe\r\nJD\r\n50\r\n999\r\n1\r\n1\r\n";
-    line_name[0] = 0;
-  }
-  for (int fd : {door.sysop, door.caller, door.line}) fcntl(fd, F_SETFD, FD_CLOEXEC);
-  for (int fd : {door.sysop, door.caller}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  std::string com = std::string("ZARK_COM1=") + line_name;
-  door.pid = fork();
-  if (door.pid == 0) {
-    setsid();
-    ioctl(sysop_slave, TIOCSCTTY, 0);
-    dup2(sysop_slave, 0);
-    dup2(sysop_slave, 1);
-    int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 2);
-    if (chdir(door.directory.c_str()) != 0) _exit(126);
-    putenv(com.data());
-    setenv("TERM", "xterm", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    if (!charset.empty()) {
-      fcntl(door.line, F_SETFD, 0);  // the socket is the door's inheritance
-      execl(program.c_str(), program.c_str(), "DOOR.CFG", charset.c_str(), static_cast<char*>(nullptr));
-    }
-    execl(program.c_str(), program.c_str(), "DOOR.CFG", static_cast<char*>(nullptr));
-    _exit(127);  // the caller's side then sees the line go
-  }
-  close(sysop_slave);
-  if (!charset.empty()) {
-    close(door.line);  // the door holds the socket now
-    door.line = -1;
-  }
-  return door.pid > 0;
+  if (charset.empty()) return StartOnPtys(door, door.directory, {program, "DOOR.CFG"});
+  if (!TcpPair(&door.line, &door.caller)) return false;
+  std::ofstream(door.directory + "/DOOR.CFG", std::ios::binary) << "DOOR32.SYS\r\nBench BBS\r\nSam\r\nSysop\r\n";
+  std::ofstream(door.directory + "/DOOR32.SYS", std::ios::binary)
+      << "2\r\n" << door.line << "\r\n38400\r\nBench\r\n1\r\nJane Doe\r\nJD\r\n50\r\n999\r\n1\r\n1\r\n";
+  return StartOnPtys(door, door.directory, {program, "DOOR.CFG", charset}, true);
 }
 
 // Reads what the door sent; answers the ANSI probe on either side as a

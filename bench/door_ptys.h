@@ -19,16 +19,19 @@ struct DoorPtys {
   std::string line_name;
 };
 
-// Starts argv[0] with argv in `directory`, standard error discarded.
+// Starts argv[0] with argv in `directory`, standard error discarded. With
+// `line_given` the caller's line is not a pty: door.line is the door's end of
+// a connection the caller set up (door.caller its other end), inherited by
+// the door and closed here once the door holds it.
 inline bool StartOnPtys(DoorPtys& door, const std::string& directory,
-                        const std::vector<std::string>& argv) {
+                        const std::vector<std::string>& argv, bool line_given = false) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
   int sysop_slave;
-  char line_name[256];
+  char line_name[256] = "";
   if (openpty(&door.sysop, &sysop_slave, nullptr, nullptr, &size) != 0) return false;
-  if (openpty(&door.caller, &door.line, line_name, nullptr, &size) != 0) return false;
+  if (!line_given && openpty(&door.caller, &door.line, line_name, nullptr, &size) != 0) return false;
   door.line_name = line_name;
   for (int fd : {door.sysop, door.caller, door.line}) fcntl(fd, F_SETFD, FD_CLOEXEC);
   for (int fd : {door.sysop, door.caller}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -48,10 +51,15 @@ inline bool StartOnPtys(DoorPtys& door, const std::string& directory,
     putenv(com.data());
     setenv("TERM", "xterm", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
+    if (line_given) fcntl(door.line, F_SETFD, 0);  // the connection is the door's inheritance
     execvp(args[0], args.data());
     _exit(127);  // the caller's side then sees the line go
   }
   close(sysop_slave);
+  if (line_given) {
+    close(door.line);  // the door holds it now
+    door.line = -1;
+  }
   return door.pid > 0;
 }
 

@@ -8,13 +8,13 @@
 #include <cerrno>
 
 #include "kit/line/carrier_watch.h"
+#include "kit/line/writable_wait.h"
 #include "platform/clock.h"
 
 namespace {
 constexpr size_t kReadChunk = 512;
 // A screen of a few KB goes out in one write(); the kernel takes what fits.
 constexpr size_t kWriteChunk = LinePort::kFlushAt;
-constexpr int kWritePollMs = 250;
 }  // namespace
 
 LinePort::LinePort(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}
@@ -116,30 +116,16 @@ bool LinePort::LineDropped() {
 }
 
 bool LinePort::WaitWritable(int64_t stalled_from) {
-  for (;;) {
-    if (CarrierLossRaised()) return false;
-    if (CarrierDropped()) {
+  switch (WaitUntilWritable(out_fd_, stalled_from, [this] { return CarrierDropped(); })) {
+    case WritableWait::kWritable:
+      return true;
+    case WritableWait::kGone:
       MarkGone();
       return false;
-    }
-    SendStallCheck give_up = CurrentSendStallCheck();
-    if (give_up && give_up(MonotonicMilliseconds() - stalled_from)) {
-      MarkGone();  // a caller who stopped reading counts as gone
-      return false;
-    }
-    pollfd p{out_fd_, POLLOUT, 0};
-    int ready = poll(&p, 1, kWritePollMs);
-    if (ready < 0 && errno != EINTR) {
-      MarkGone();
-      return false;
-    }
-    if (ready <= 0) continue;
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      MarkGone();
-      return false;
-    }
-    if (p.revents & POLLOUT) return true;
+    case WritableWait::kStopped:
+      break;
   }
+  return false;
 }
 
 void LinePort::Write(std::string_view bytes) {

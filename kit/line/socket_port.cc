@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "kit/line/carrier_watch.h"
+#include "kit/line/writable_wait.h"
 #include "kit/line/telnet_filter.h"
 #include "platform/clock.h"
 
 namespace {
 constexpr size_t kReadChunk = 512;
-constexpr int kWritePollMs = 250;
 }  // namespace
 
 bool IsStreamSocket(int fd) {
@@ -100,26 +100,16 @@ bool SocketPort::CarrierLost() {
 }
 
 bool SocketPort::WaitWritable(int64_t stalled_from) {
-  for (;;) {
-    if (CarrierLossRaised()) return false;
-    SendStallCheck give_up = CurrentSendStallCheck();
-    if (give_up && give_up(MonotonicMilliseconds() - stalled_from)) {
-      MarkGone();  // a caller who stopped reading counts as gone
-      return false;
-    }
-    pollfd p{out_fd_, POLLOUT, 0};
-    int ready = poll(&p, 1, kWritePollMs);
-    if (ready < 0 && errno != EINTR) {
+  switch (WaitUntilWritable(out_fd_, stalled_from, {})) {
+    case WritableWait::kWritable:
+      return true;
+    case WritableWait::kGone:
       MarkGone();
       return false;
-    }
-    if (ready <= 0) continue;
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      MarkGone();
-      return false;
-    }
-    if (p.revents & POLLOUT) return true;
+    case WritableWait::kStopped:
+      break;
   }
+  return false;
 }
 
 void SocketPort::Write(std::string_view bytes) {

@@ -1,0 +1,30 @@
+#include "kit/line/writable_wait.h"
+
+#include <poll.h>
+
+#include <cerrno>
+
+#include "kit/line/carrier_watch.h"
+#include "kit/line/remote.h"
+#include "platform/clock.h"
+
+namespace {
+// Short enough that a carrier loss or the stall limit is seen promptly.
+constexpr int kWritePollMs = 250;
+}  // namespace
+
+WritableWait WaitUntilWritable(int fd, int64_t stalled_from, const std::function<bool()>& dropped) {
+  for (;;) {
+    if (CarrierLossRaised()) return WritableWait::kStopped;
+    if (dropped && dropped()) return WritableWait::kGone;
+    SendStallCheck give_up = CurrentSendStallCheck();
+    // A caller who stopped reading counts as gone.
+    if (give_up && give_up(MonotonicMilliseconds() - stalled_from)) return WritableWait::kGone;
+    pollfd p{fd, POLLOUT, 0};
+    int ready = poll(&p, 1, kWritePollMs);
+    if (ready < 0 && errno != EINTR) return WritableWait::kGone;
+    if (ready <= 0) continue;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return WritableWait::kGone;
+    if (p.revents & POLLOUT) return WritableWait::kWritable;
+  }
+}
