@@ -18,7 +18,6 @@
 #include "kit/screen/local_screen.h"
 #include "kit/screen/monitor_protocol.h"
 #include "kit/screen/sysop_terminal.h"
-#include "platform/run_program.h"
 
 namespace {
 
@@ -117,17 +116,6 @@ std::string Note(int node, bool keys) {
   return note + "   Ctrl-] detaches ";
 }
 
-void RunShellHere() {
-  int fd = SysopTerminalDescriptor();
-  if (fd < 0) return;
-  RunOptions options;
-  options.stdin_fd = options.stdout_fd = options.stderr_fd = fd;
-  options.ignore_interrupts = true;
-  options.foreground_terminal = fd;
-  SuspendSysopTerminal();
-  RunProgram({SysopShell()}, options);
-  ResumeSysopTerminal();
-}
 
 enum class Ending { kDetached, kCallEnded, kTerminalGone, kBadDoor };
 
@@ -152,7 +140,7 @@ Ending Watch(int node, int fd, std::string& buffer) {
           SetSysopTerminalNote(Note(node, keys).c_str());
           break;
         case monitor::kRunShell:
-          RunShellHere();
+          RunShellOnSysopTerminal();
           if (!SendAll(fd, monitor::Encode(monitor::kShellDone, ""))) return Ending::kCallEnded;
           break;
         default:

@@ -18,12 +18,11 @@
 #include "kit/screen/sysop_terminal.h"
 #include "kit/state/call_state.h"
 #include "kit/state/kit_state.h"
-#include "platform/run_program.h"
 
 namespace {
 
-// The shell gets the sysop's terminal as it was before the door took it;
-// the sysop's ^C and ^\ are for the shell, not for the door.
+// The shell runs where the sysop asked for it: on the monitor that sent F5,
+// else on the sysop's own terminal.
 void RunShellOnTerminal() {
   // The caller reads that the sysop has gone before the door waits for him.
   FlushRemote();
@@ -33,15 +32,7 @@ void RunShellOnTerminal() {
     RunShellOnMonitor();
     return;
   }
-  int fd = SysopTerminalDescriptor();
-  if (fd < 0) return;  // headless: there is no terminal to give
-  RunOptions options;
-  options.stdin_fd = options.stdout_fd = options.stderr_fd = fd;
-  options.ignore_interrupts = true;
-  options.foreground_terminal = fd;
-  SuspendSysopTerminal();
-  RunProgram({SysopShell()}, options);
-  ResumeSysopTerminal();
+  RunShellOnSysopTerminal();
 }
 
 }  // namespace

@@ -115,19 +115,6 @@ bool LinePort::LineDropped() {
   return false;
 }
 
-bool LinePort::WaitWritable(int64_t stalled_from) {
-  switch (WaitUntilWritable(out_fd_, stalled_from, [this] { return CarrierDropped(); })) {
-    case WritableWait::kWritable:
-      return true;
-    case WritableWait::kGone:
-      MarkGone();
-      return false;
-    case WritableWait::kStopped:
-      break;
-  }
-  return false;
-}
-
 void LinePort::Write(std::string_view bytes) {
   size_t sent = 0;
   int64_t stalled_from = MonotonicMilliseconds();
@@ -146,7 +133,9 @@ void LinePort::Write(std::string_view bytes) {
     }
     if (n < 0 && errno == EINTR) continue;  // a signal: the loop looks again
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitWritable(stalled_from)) return;
+      const bool writable = WaitUntilWritable(
+          out_fd_, stalled_from, [this] { return CarrierDropped(); }, [this] { MarkGone(); });
+      if (!writable) return;
       continue;
     }
     MarkGone();  // EIO, EPIPE, reset, or a descriptor that no longer works

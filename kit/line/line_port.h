@@ -54,9 +54,6 @@ class LinePort : public SerialPort {
  private:
   // Moves what has arrived into the buffer without waiting.
   void FillReceiveBuffer();
-  // Waits until the line takes bytes; false when it is gone (or has taken
-  // none since `stalled_from`, on MonotonicMilliseconds, for too long).
-  bool WaitWritable(int64_t stalled_from);
   void Write(std::string_view bytes);
 
   int in_fd_;

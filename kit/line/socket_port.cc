@@ -99,19 +99,6 @@ bool SocketPort::CarrierLost() {
   return gone_;
 }
 
-bool SocketPort::WaitWritable(int64_t stalled_from) {
-  switch (WaitUntilWritable(out_fd_, stalled_from, {})) {
-    case WritableWait::kWritable:
-      return true;
-    case WritableWait::kGone:
-      MarkGone();
-      return false;
-    case WritableWait::kStopped:
-      break;
-  }
-  return false;
-}
-
 void SocketPort::Write(std::string_view bytes) {
   size_t sent = 0;
   int64_t stalled_from = MonotonicMilliseconds();
@@ -127,7 +114,7 @@ void SocketPort::Write(std::string_view bytes) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitWritable(stalled_from)) return;
+      if (!WaitUntilWritable(out_fd_, stalled_from, {}, [this] { MarkGone(); })) return;
       continue;
     }
     MarkGone();  // EPIPE, ECONNRESET

@@ -34,7 +34,6 @@ class SocketPort : public SerialPort {
  private:
   void Fill();
   void MarkGone();
-  bool WaitWritable(int64_t stalled_from);
   void Write(std::string_view bytes);
 
   int in_fd_;

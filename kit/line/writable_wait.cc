@@ -13,18 +13,28 @@ namespace {
 constexpr int kWritePollMs = 250;
 }  // namespace
 
-WritableWait WaitUntilWritable(int fd, int64_t stalled_from, const std::function<bool()>& dropped) {
+namespace {
+
+bool Gone(const std::function<void()>& mark_gone) {
+  mark_gone();
+  return false;
+}
+
+}  // namespace
+
+bool WaitUntilWritable(int fd, int64_t stalled_from, const std::function<bool()>& dropped,
+                       const std::function<void()>& mark_gone) {
   for (;;) {
-    if (CarrierLossRaised()) return WritableWait::kStopped;
-    if (dropped && dropped()) return WritableWait::kGone;
+    if (CarrierLossRaised()) return false;
+    if (dropped && dropped()) return Gone(mark_gone);
     SendStallCheck give_up = CurrentSendStallCheck();
     // A caller who stopped reading counts as gone.
-    if (give_up && give_up(MonotonicMilliseconds() - stalled_from)) return WritableWait::kGone;
+    if (give_up && give_up(MonotonicMilliseconds() - stalled_from)) return Gone(mark_gone);
     pollfd p{fd, POLLOUT, 0};
     int ready = poll(&p, 1, kWritePollMs);
-    if (ready < 0 && errno != EINTR) return WritableWait::kGone;
+    if (ready < 0 && errno != EINTR) return Gone(mark_gone);
     if (ready <= 0) continue;
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return WritableWait::kGone;
-    if (p.revents & POLLOUT) return WritableWait::kWritable;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return Gone(mark_gone);
+    if (p.revents & POLLOUT) return true;
   }
 }

@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <functional>
 
-enum class WritableWait {
-  kWritable,  // send again
-  kGone,      // the line is gone: the port marks it so
-  kStopped,   // a carrier loss was raised already: nothing more to send
-};
-
-// `stalled_from` is the MonotonicMilliseconds of the last byte the line
-// took; `dropped` tells whether the line's own carrier dropped (may be empty).
-WritableWait WaitUntilWritable(int fd, int64_t stalled_from, const std::function<bool()>& dropped);
+// True when the line takes bytes again. False when it is gone (then
+// `mark_gone` runs) or a carrier loss was raised already (nothing more to
+// send). `stalled_from` is the MonotonicMilliseconds of the last byte the
+// line took; `dropped` tells whether the line's own carrier dropped (may be
+// empty).
+bool WaitUntilWritable(int fd, int64_t stalled_from, const std::function<bool()>& dropped,
+                       const std::function<void()>& mark_gone);

@@ -17,6 +17,7 @@
 
 #include "kit/screen/cp437.h"
 #include "kit/screen/local_screen.h"
+#include "platform/run_program.h"
 
 // Last: curses defines many short macros.
 #define NCURSES_WIDECHAR 1
@@ -385,4 +386,16 @@ bool SameTerminal(int fd_a, int fd_b) {
   if (fstat(fd_a, &a) != 0 || fstat(fd_b, &b) != 0) return false;
   if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return TerminalDevice(a) == TerminalDevice(b);
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void RunShellOnSysopTerminal() {
+  int fd = SysopTerminalDescriptor();
+  if (fd < 0) return;
+  RunOptions options;
+  options.stdin_fd = options.stdout_fd = options.stderr_fd = fd;
+  options.ignore_interrupts = true;
+  options.foreground_terminal = fd;
+  SuspendSysopTerminal();
+  RunProgram({SysopShell()}, options);
+  ResumeSysopTerminal();
 }

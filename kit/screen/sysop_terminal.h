@@ -37,6 +37,11 @@ void SetSysopTerminalNote(const char* text);
 void SuspendSysopTerminal();
 void ResumeSysopTerminal();
 
+// Runs the sysop's shell on the attached terminal: handed over in its
+// original modes, with the sysop's ^C and ^\ for the shell, then taken back.
+// Does nothing when headless.
+void RunShellOnSysopTerminal();
+
 // Detaches when it goes out of scope.
 struct SysopTerminalGuard {
   SysopTerminalGuard() = default;
