@@ -2,7 +2,9 @@
 // A caller's line layered over another (the telnet filter, the caller's
 // character set): everything is passed to the inner port unless the layer
 // changes it. A layer owns the port it wraps.
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -24,4 +26,50 @@ class PortWrapper : public SerialPort {
 
  protected:
   std::unique_ptr<SerialPort> inner_;
+};
+
+// A layer that changes what comes in, byte by byte: what arrived is taken
+// through Filter into a buffer of its own, which the kit reads.
+class InputFilterPort : public PortWrapper {
+ public:
+  using PortWrapper::PortWrapper;
+
+  int CharsWaiting() override {
+    Pump();
+    return static_cast<int>(data_.size() - read_pos_);
+  }
+  int ReadChar() override {
+    if (read_pos_ == data_.size()) Pump();
+    if (read_pos_ == data_.size()) return 0;
+    return static_cast<uint8_t>(data_[read_pos_++]);
+  }
+
+ protected:
+  // The byte as it comes out of the layer, or -1 when the layer keeps it.
+  virtual int Filter(uint8_t byte) = 0;
+  // Runs after each pass over what has arrived.
+  virtual void AfterPump() {}
+
+  // Takes what has arrived through the filter.
+  void Pump() {
+    if (read_pos_ == data_.size()) {
+      data_.clear();
+      read_pos_ = 0;
+    }
+    // The inner ReadChar gives 0 for nothing too: CharsWaiting tells a NUL.
+    while (inner_->CharsWaiting() > 0) {
+      const int byte = Filter(static_cast<uint8_t>(inner_->ReadChar()));
+      if (byte >= 0) data_ += static_cast<char>(byte);
+    }
+    AfterPump();
+  }
+  // Drops what the layer holds for the kit.
+  void DropFiltered() {
+    data_.clear();
+    read_pos_ = 0;
+  }
+
+ private:
+  std::string data_;
+  size_t read_pos_ = 0;
 };

@@ -129,21 +129,12 @@ TelnetFilter& CallersTelnet() {
   return filter;
 }
 
-TelnetPort::TelnetPort(std::unique_ptr<SerialPort> inner) : PortWrapper(std::move(inner)) {}
+TelnetPort::TelnetPort(std::unique_ptr<SerialPort> inner) : InputFilterPort(std::move(inner)) {}
 
-void TelnetPort::Pump() {
-  TelnetFilter& filter = CallersTelnet();
-  if (read_pos_ == data_.size()) {
-    data_.clear();
-    read_pos_ = 0;
-  }
-  // The inner ReadChar gives 0 for nothing too: CharsWaiting tells a NUL.
-  while (inner_->CharsWaiting() > 0) {
-    int data = filter.Take(static_cast<uint8_t>(inner_->ReadChar()));
-    if (data >= 0) data_ += static_cast<char>(data);
-  }
-  std::string replies = filter.TakeReplies();
-  // Answers to the client's negotiation go at once, not with the next screen.
+int TelnetPort::Filter(uint8_t byte) { return CallersTelnet().Take(byte); }
+
+void TelnetPort::AfterPump() {
+  std::string replies = CallersTelnet().TakeReplies();
   if (!replies.empty()) {
     inner_->SendString(replies);
     inner_->Flush();
@@ -153,19 +144,7 @@ void TelnetPort::Pump() {
 void TelnetPort::EmptyReceiveBuffer() {
   // Through the filter, so that a command in the middle is not taken for data.
   Pump();
-  data_.clear();
-  read_pos_ = 0;
-}
-
-int TelnetPort::CharsWaiting() {
-  Pump();
-  return static_cast<int>(data_.size() - read_pos_);
-}
-
-int TelnetPort::ReadChar() {
-  if (read_pos_ == data_.size()) Pump();
-  if (read_pos_ == data_.size()) return 0;
-  return static_cast<uint8_t>(data_[read_pos_++]);
+  DropFiltered();
 }
 
 void TelnetPort::SendString(std::string_view bytes) {

@@ -50,19 +50,15 @@ TelnetFilter& CallersTelnet();
 
 // A caller's line behind the telnet filter: input comes out clean, replies
 // go back at once, output has its 255 bytes doubled.
-class TelnetPort : public PortWrapper {
+class TelnetPort : public InputFilterPort {
  public:
   explicit TelnetPort(std::unique_ptr<SerialPort> inner);
 
   void EmptyReceiveBuffer() override;
-  int CharsWaiting() override;
-  int ReadChar() override;
   void SendString(std::string_view bytes) override;
 
  private:
-  // Moves what has arrived through the filter.
-  void Pump();
-
-  std::string data_;
-  size_t read_pos_ = 0;
+  int Filter(uint8_t byte) override;
+  // Answers to the client's negotiation go at once, not with the next screen.
+  void AfterPump() override;
 };

@@ -91,37 +91,18 @@ int Utf8Decoder::Take(uint8_t byte) {
   return -1;
 }
 
-CharsetPort::CharsetPort(std::unique_ptr<SerialPort> inner) : PortWrapper(std::move(inner)) {}
+CharsetPort::CharsetPort(std::unique_ptr<SerialPort> inner) : InputFilterPort(std::move(inner)) {}
 
-void CharsetPort::Pump() {
-  if (read_pos_ == data_.size()) {
-    data_.clear();
-    read_pos_ = 0;
-  }
-  while (inner_->CharsWaiting() > 0) {
-    int byte = enter_.Take(static_cast<uint8_t>(inner_->ReadChar()));
-    if (byte < 0) continue;
-    int pc = Call.CallerUtf8 ? decoder_.Take(static_cast<uint8_t>(byte)) : byte;
-    if (pc >= 0) data_ += static_cast<char>(pc);
-  }
+int CharsetPort::Filter(uint8_t byte) {
+  const int key = enter_.Take(byte);
+  if (key < 0) return -1;
+  return Call.CallerUtf8 ? decoder_.Take(static_cast<uint8_t>(key)) : key;
 }
 
 void CharsetPort::EmptyReceiveBuffer() {
   inner_->EmptyReceiveBuffer();
-  data_.clear();
-  read_pos_ = 0;
+  DropFiltered();
   decoder_ = Utf8Decoder{};
-}
-
-int CharsetPort::CharsWaiting() {
-  Pump();
-  return static_cast<int>(data_.size() - read_pos_);
-}
-
-int CharsetPort::ReadChar() {
-  if (read_pos_ == data_.size()) Pump();
-  if (read_pos_ == data_.size()) return 0;
-  return static_cast<uint8_t>(data_[read_pos_++]);
 }
 
 void CharsetPort::SendString(std::string_view bytes) {

@@ -46,23 +46,19 @@ bool ScreenControlByte(uint8_t byte);
 // A caller's line in the caller's character set: with Call.CallerUtf8 set
 // output is encoded and input decoded; otherwise bytes pass as they are.
 // Either way every form of the ENTER key comes in as one CR.
-class CharsetPort : public PortWrapper {
+class CharsetPort : public InputFilterPort {
  public:
   explicit CharsetPort(std::unique_ptr<SerialPort> inner);
 
   void EmptyReceiveBuffer() override;
-  int CharsWaiting() override;
-  int ReadChar() override;
   void SendString(std::string_view bytes) override;
 
  private:
-  void Pump();
+  int Filter(uint8_t byte) override;
 
   Utf8Encoder encoder_;
   Utf8Decoder decoder_;
   EnterKeys enter_;
-  std::string data_;
-  size_t read_pos_ = 0;
   std::string out_;
 };
 
