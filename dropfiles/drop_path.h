@@ -2,6 +2,8 @@
 // Where a configured drop-file path lives on disk. The path is used as
 // configured; "/" and "\\" both separate directories, and each part is
 // matched case-blind, so /bbs/node1/door.sys is found from .../DOOR.SYS.
+// Where a folder has several spellings on disk, the one the rest of the path
+// (and the file) goes on in is meant.
 #include <string>
 #include <string_view>
 

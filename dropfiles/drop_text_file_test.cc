@@ -97,4 +97,18 @@ TEST_F(DropTextFileTest, PathsResolveCaseBlindRelativeOrAbsolute) {
   EXPECT_TRUE(found == "door.sys" || found == "./door.sys") << found;
 }
 
+// The configured path comes upper-cased. Where a folder has two spellings
+// on disk (the door's own NODES beside a launch script's nodes), the one that
+// holds the drop file is meant, in reading and in writing back.
+TEST_F(DropTextFileTest, OfTwoSpellingsTheFolderThatHoldsTheFileIsMeant) {
+  std::filesystem::create_directories(Path("NODES/7"));
+  std::filesystem::create_directories(Path("nodes/7"));
+  Spill(Path("nodes/7/DOOR.SYS"), "x");
+  EXPECT_EQ(FindDropFile(dir_ + "/NODES/7/DOOR.SYS"), Path("nodes/7/DOOR.SYS"));
+  EXPECT_EQ(DropFileForWriting(dir_ + "/NODES/7/DOOR.SYS"), Path("nodes/7/DOOR.SYS"));
+  // With the file in neither, the spelling written is the folder to write in.
+  EXPECT_EQ(FindDropFile(dir_ + "/NODES/7/DORINFO1.DEF"), "");
+  EXPECT_EQ(DropFileForWriting(dir_ + "/NODES/7/DORINFO1.DEF"), Path("NODES/7/DORINFO1.DEF"));
+}
+
 }  // namespace
