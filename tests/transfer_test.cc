@@ -8,6 +8,7 @@
 // 20 for a field check by hand).
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,12 +34,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class LineKind { kPty, kTelnetSocket, kPtyTelnet };
+enum class LineKind { kPty, kTelnetSocket, kTelnetSocketUtf8, kPtyTelnet };
 
 const char* Name(LineKind kind) {
   switch (kind) {
     case LineKind::kPty: return "pty";
     case LineKind::kTelnetSocket: return "telnet socket";
+    case LineKind::kTelnetSocketUtf8: return "telnet socket, UTF-8 caller";
     case LineKind::kPtyTelnet: return "pty with TELNET";
   }
   return "?";
@@ -126,8 +128,8 @@ class PtyCaller : public Caller {
 // A socket BBS that hands the door the caller's connection (DOOR32.SYS).
 class SocketCaller : public Caller {
  public:
-  explicit SocketCaller(const std::vector<SightingRecord>& records)
-      : screen_(25, 80, VirtualTerminal::Encoding::kBytes) {
+  SocketCaller(const std::vector<SightingRecord>& records, const char* charset)
+      : charset_(charset), screen_(25, 80, VirtualTerminal::Encoding::kBytes) {
     dir_.CopySample();
     dir_.Write("UFO.DAT", RecordFile(records));
     dir_.Write("DOOR.CFG", "DOOR32.SYS\r\nSocket BBS\r\nSam\r\nSysop\r\n");
@@ -137,7 +139,7 @@ class SocketCaller : public Caller {
     if (line_ >= 0) close(line_);
   }
   bool Start() override {
-    bbs_ = std::make_unique<LoopbackBbs>(BbsOptions{BbsKind::kDoor32Socket, dir_.Path(), {"DOOR.CFG", "CP437"}});
+    bbs_ = std::make_unique<LoopbackBbs>(BbsOptions{BbsKind::kDoor32Socket, dir_.Path(), {"DOOR.CFG", charset_}});
     if (!bbs_->Started()) return false;
     line_ = ConnectLoopback(bbs_->Port());
     if (line_ < 0) return false;
@@ -168,13 +170,15 @@ class SocketCaller : public Caller {
 
  private:
   ScratchDirectory dir_;
+  std::string charset_;  // the sysop's word for the caller's character set
   std::unique_ptr<LoopbackBbs> bbs_;
   int line_ = -1;
   VirtualTerminal screen_;
 };
 
 std::unique_ptr<Caller> MakeCaller(LineKind kind, const std::vector<SightingRecord>& records) {
-  if (kind == LineKind::kTelnetSocket) return std::make_unique<SocketCaller>(records);
+  if (kind == LineKind::kTelnetSocket) return std::make_unique<SocketCaller>(records, "CP437");
+  if (kind == LineKind::kTelnetSocketUtf8) return std::make_unique<SocketCaller>(records, "UTF8");
   return std::make_unique<PtyCaller>(records, kind == LineKind::kPtyTelnet);
 }
 
@@ -310,7 +314,10 @@ TEST_P(DownloadEndsAtTheMenu, EveryRun) {
 
 std::string CaseName(const ::testing::TestParamInfo<Download>& info) {
   const Download& d = info.param;
-  const char* line = d.line == LineKind::kPty ? "Pty" : d.line == LineKind::kTelnetSocket ? "TelnetSocket" : "PtyTelnet";
+  const char* line = d.line == LineKind::kPty                ? "Pty"
+                     : d.line == LineKind::kTelnetSocket     ? "TelnetSocket"
+                     : d.line == LineKind::kTelnetSocketUtf8 ? "Utf8Socket"
+                                                             : "PtyTelnet";
   return std::string(line) + (d.listing ? "Listing" : "Library") + d.protocol;
 }
 
@@ -323,9 +330,99 @@ INSTANTIATE_TEST_SUITE_P(
                       Download{LineKind::kTelnetSocket, false, 'Z'},
                       Download{LineKind::kTelnetSocket, false, 'Y'},
                       Download{LineKind::kTelnetSocket, false, 'X'},
+                      Download{LineKind::kTelnetSocketUtf8, false, 'Z'},
                       Download{LineKind::kPtyTelnet, false, 'Z'},
                       Download{LineKind::kPtyTelnet, false, 'Y'},
                       Download{LineKind::kPtyTelnet, false, 'X'}),
     CaseName);
 
 }  // namespace
+
+// A key the caller types 0.1 s after rz has ended acts on a menu the caller
+// has seen (its text came first), or is dropped.
+TEST(TransferTest, AKeyRightAfterTheReceiverEndsMeetsTheMenuOrNothing) {
+  if (!LrzszInstalled()) GTEST_SKIP() << "lrzsz is not installed";
+  for (int run = 0; run < Runs(); ++run) {
+    PtyCaller caller(NumberedRecords(3), false);
+    ASSERT_TRUE(caller.Start());
+    caller.Mark();
+    caller.Type("X");
+    ASSERT_TRUE(caller.WaitRaw("Input NUMBER of file to Download"));
+    caller.Type("1\r");
+    ASSERT_TRUE(caller.WaitRaw("Download Protocol : "));
+    caller.Type("Z");
+    const size_t from = caller.Screen().Received().size();
+    const Received got = Receive(caller, 'Z', caller.Directory() + "/caller-inbox");
+    ASSERT_TRUE(got.result.Succeeded());
+    usleep(100 * 1000);
+    caller.Type("E");  // percentage statistics: its first question
+    caller.WaitRaw("Search Word", 5000);
+    const std::string since = caller.Screen().Received().substr(from);
+    const size_t question = since.find("Search Word");
+    if (question != std::string::npos) {
+      const size_t menu = since.find("Node Number :");
+      EXPECT_LT(menu, question) << "run " << run + 1 << ": a key for a menu the caller never saw";
+    }
+  }
+}
+
+// A protocol script that is missing or cannot be run: the caller is told,
+// ZARK.LOG names it and the error, and the menu comes back.
+TEST(TransferTest, AScriptThatCannotRunIsToldAndLogged) {
+  struct Case {
+    const char* what;
+    bool remove;
+    const char* error;
+  } cases[] = {{"missing", true, "File not found"}, {"not executable", false, "Permission denied"}};
+  for (const auto& c : cases) {
+    PtyCaller caller(NumberedRecords(3), false);
+    const std::string script = caller.Directory() + "/zdown.bat";
+    if (c.remove) fs::remove(script);
+    else fs::permissions(script, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(caller.Start()) << c.what;
+    caller.Mark();
+    caller.Type("X");
+    ASSERT_TRUE(caller.WaitRaw("Input NUMBER of file to Download"));
+    caller.Type("1\r");
+    ASSERT_TRUE(caller.WaitRaw("Download Protocol : "));
+    caller.Type("Z");
+    EXPECT_TRUE(caller.WaitRaw(" The transfer could not be started.")) << c.what;
+    EXPECT_TRUE(caller.WaitRaw("Node Number :")) << c.what;
+    const std::string log = caller.Door().DoorFile("ZARK.LOG");
+    EXPECT_NE(log.find("zdown.bat"), std::string::npos) << c.what << ": " << log;
+    EXPECT_NE(log.find(c.error), std::string::npos) << c.what << ": " << log;
+  }
+}
+
+// A protocol program that never ends, ignoring SIGHUP and SIGTERM, while the
+// caller stays: at the caller's time limit it is killed and the call ends as
+// a time-out, logged.
+TEST(TransferTest, AProgramThatNeverEndsIsStoppedAtTheTimeLimit) {
+  if (!CallHarness::FakeTimeAvailable()) GTEST_SKIP() << "libfaketime is not installed";
+  FeatureCall door(NumberedRecords(3));
+  door.UseFakeTime();
+  std::string drop = TestDoorSys(true, 3);
+  const size_t limit = drop.find("\r\n3600\r\n60\r\n");
+  ASSERT_NE(limit, std::string::npos);
+  drop.replace(limit, 12, "\r\n120\r\n2\r\n");  // two minutes left
+  door.WriteFile("DOOR.SYS", drop);
+  door.WriteFile("zdown.bat",
+                 "#!/bin/sh\ntrap '' HUP TERM\necho $$ > stub.pid\nprintf 'STUCK\\r\\n'\n"
+                 "while :; do sleep 1; done\n");
+  fs::permissions(door.Directory().Path() + "/zdown.bat", fs::perms::owner_all);
+  ASSERT_TRUE(door.Start()) << door.Screen().Text();
+  ASSERT_TRUE(door.Choose("X", "Input NUMBER of file to Download"));
+  door.Type("1\r");
+  ASSERT_TRUE(door.WaitRaw("Download Protocol : "));
+  door.Type("Z");
+  ASSERT_TRUE(door.WaitRaw("STUCK"));
+  door.Call().SetFakeTime("+150");
+  EXPECT_TRUE(door.Wait("Sorry, but your time has expired!", 20000)) << door.Screen().Text();
+  ASSERT_TRUE(door.Call().WaitExit(20000));
+  const std::string log = door.DoorFile("ZARK.LOG");
+  EXPECT_NE(log.find("zdown.bat"), std::string::npos) << log;
+  EXPECT_NE(log.find("Device Timeout"), std::string::npos) << log;
+  const int stub = std::atoi(door.DoorFile("stub.pid").c_str());
+  ASSERT_GT(stub, 0);
+  EXPECT_NE(kill(stub, 0), 0) << "the program is gone";
+}
