@@ -89,20 +89,16 @@ void RunProtocol(const std::string& program, const std::string& path) {
     SuspendSysopTerminal();
     ResumeSysopTerminal();
   }
-  if (run.result.outcome == RunOutcome::kNotFound || run.result.outcome == RunOutcome::kNotExecutable ||
+  if (run.result.outcome == RunOutcome::kNotFound ||
+      run.result.outcome == RunOutcome::kNotExecutable ||
       run.result.outcome == RunOutcome::kFailed) {
     NotStarted(program, run.result.error ? run.result.error : ENOEXEC);
     return;
   }
   switch (run.ending) {
-    case RelayEnding::kProgramEnded:
-      break;
-    case RelayEnding::kLineGone:
-      CarrierLost();
-      break;
-    case RelayEnding::kSysopLogoff:
-      ExitDoor("Y");
-      break;
+    case RelayEnding::kProgramEnded: break;
+    case RelayEnding::kLineGone: CarrierLost(); break;
+    case RelayEnding::kSysopLogoff: ExitDoor("Y"); break;
     case RelayEnding::kTimeUp:
     case RelayEnding::kInactive:
       // The limit ends the call as it would at a prompt.

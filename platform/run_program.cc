@@ -69,7 +69,7 @@ pid_t WaitForChild(pid_t child, int* status, const RunOptions& options) {
     return waited;
   }
   const int kStopSignals[] = {SIGHUP, SIGTERM, SIGKILL};
-  int sent = 0;          // how many of kStopSignals went out
+  int sent = 0;           // how many of kStopSignals went out
   int64_t last_sent = 0;  // when the last of them did
   for (;;) {
     pid_t waited = waitpid(child, status, WNOHANG);

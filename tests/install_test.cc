@@ -32,14 +32,16 @@ std::string ReadAll(const fs::path& path) {
 }  // namespace
 
 TEST(InstallTest, TheInstalledSampleSendsAFileByZmodem) {
-  if (!LrzszInstalled() || !ProgramInstalled("cmake")) GTEST_SKIP() << "lrzsz or cmake is not installed";
+  if (!LrzszInstalled() || !ProgramInstalled("cmake"))
+    GTEST_SKIP() << "lrzsz or cmake is not installed";
   ScratchDirectory scratch;
   const std::string prefix = scratch.Path() + "/prefix";
   const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
   RunOptions install;
   install.stdout_fd = quiet;
   install.stderr_fd = quiet;
-  const RunResult installed = RunProgram({"cmake", "--install", ZARK_BINARY_DIR, "--prefix", prefix}, install);
+  const RunResult installed =
+      RunProgram({"cmake", "--install", ZARK_BINARY_DIR, "--prefix", prefix}, install);
   close(quiet);
   ASSERT_TRUE(installed.Succeeded()) << installed.exit_code;
 
@@ -87,7 +89,8 @@ TEST(InstallTest, TheInstalledSampleSendsAFileByZmodem) {
   // The first entry of the sample's list, intact under its own name.
   EXPECT_EQ(ReadAll(fs::path(inbox) / "report.txt"), ReadAll(door / "files/report.txt"));
   EXPECT_TRUE(call.WaitFor(
-      [&] { return call.Caller().Received().find("Node Number :", from) != std::string::npos; }, 15000))
+      [&] { return call.Caller().Received().find("Node Number :", from) != std::string::npos; },
+      15000))
       << call.Caller().Text();
   call.TypeCaller("Q");
   EXPECT_TRUE(call.WaitExit(15000));

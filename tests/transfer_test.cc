@@ -94,7 +94,9 @@ class Caller {
     }
   }
   void Mark() { mark_ = Screen().Received().size(); }
-  std::string SinceMark() const { return mark_ < received().size() ? received().substr(mark_) : ""; }
+  std::string SinceMark() const {
+    return mark_ < received().size() ? received().substr(mark_) : "";
+  }
 
  private:
   const std::string& received() const { return const_cast<Caller*>(this)->Screen().Received(); }
@@ -103,7 +105,8 @@ class Caller {
 
 class PtyCaller : public Caller {
  public:
-  PtyCaller(const std::vector<SightingRecord>& records, bool telnet) : door_(records), telnet_(telnet) {
+  PtyCaller(const std::vector<SightingRecord>& records, bool telnet)
+      : door_(records), telnet_(telnet) {
     if (telnet) door_.UseWords({"TELNET"});
   }
   bool Start() override { return door_.Start(); }
@@ -139,7 +142,8 @@ class SocketCaller : public Caller {
     if (line_ >= 0) close(line_);
   }
   bool Start() override {
-    bbs_ = std::make_unique<LoopbackBbs>(BbsOptions{BbsKind::kDoor32Socket, dir_.Path(), {"DOOR.CFG", charset_}});
+    bbs_ = std::make_unique<LoopbackBbs>(
+        BbsOptions{BbsKind::kDoor32Socket, dir_.Path(), {"DOOR.CFG", charset_}});
     if (!bbs_->Started()) return false;
     line_ = ConnectLoopback(bbs_->Port());
     if (line_ < 0) return false;
@@ -192,15 +196,19 @@ std::vector<std::string> Receiver(char protocol, const std::string& xmodem_name)
 Received Receive(Caller& caller, char protocol, const std::string& inbox,
                  const std::string& xmodem_name = "DATA.ZIP") {
   fs::create_directories(inbox);
-  Received got = ReceiveOnLine(caller.Line(), {Receiver(protocol, xmodem_name), inbox, caller.Telnet(), 90,
-                                               [&caller](int ms) { caller.PumpSysop(ms); }});
+  Received got =
+      ReceiveOnLine(caller.Line(), {Receiver(protocol, xmodem_name), inbox, caller.Telnet(), 90,
+                                    [&caller](int ms) { caller.PumpSysop(ms); }});
   caller.Screen().Feed(got.after);
   return got;
 }
 
 // Features the caller never chose: none of them may start after a download.
-const char* const kOtherFeatures[] = {" Selection >", "Search Word", "-- QuickScan UFO Database",
-                                      "-- Download Database Sightings", "You will now be able to add",
+const char* const kOtherFeatures[] = {" Selection >",
+                                      "Search Word",
+                                      "-- QuickScan UFO Database",
+                                      "-- Download Database Sightings",
+                                      "You will now be able to add",
                                       " MORE : "};
 
 // After a transfer: the door's screen on the caller's, then nothing else.
@@ -244,7 +252,8 @@ struct Download {
 };
 
 std::string Describe(const Download& d) {
-  return std::string(Name(d.line)) + (d.listing ? ", listing by " : ", library entry by ") + d.protocol;
+  return std::string(Name(d.line)) + (d.listing ? ", listing by " : ", library entry by ") +
+         d.protocol;
 }
 
 // One whole download from the menu on a fresh call; "" when it ended well.
@@ -263,7 +272,8 @@ std::string OneDownload(const Download& d, const std::vector<SightingRecord>& re
     caller->Type("y");
     if (!caller->WaitRaw(" Selection.... ", 60000)) return "no protocol question";
     caller->Type(std::string(1, d.protocol));
-    if (!caller->WaitRaw(d.protocol == 'Z' ? " Zmodem Download Beginning" : " Download of DATA.ZIP NOW!"))
+    if (!caller->WaitRaw(d.protocol == 'Z' ? " Zmodem Download Beginning"
+                                           : " Download of DATA.ZIP NOW!"))
       return "no start message";
   } else {
     caller->Type("X");
@@ -276,17 +286,20 @@ std::string OneDownload(const Download& d, const std::vector<SightingRecord>& re
   const Received got = Receive(*caller, d.protocol, inbox, d.listing ? "DATA.ZIP" : "EVERY.BIN");
   const std::string file = Arrived(inbox);
   std::string fault;
-  if (!got.result.Succeeded()) fault = "receiver ended " + std::to_string(got.result.exit_code) + "; ";
+  if (!got.result.Succeeded())
+    fault = "receiver ended " + std::to_string(got.result.exit_code) + "; ";
   if (file.empty()) fault += "no file; ";
   else if (d.listing && !ArchiveIsGood(file)) fault += "a broken archive; ";
   else if (!d.listing && ReadAll(file) != library_file) fault += "the file differs; ";
   const auto back = BackAtTheMenu(*caller, d.listing);
   if (!back) fault += back.message();
   if (!fault.empty())
-    fault += "\n" + caller->Screen().Text() + "\n(" + std::to_string(got.after.size()) +
-             " bytes after the receiver; its last from the door: " +
-             std::to_string(got.during.size()) + ", the receiver's last: " +
-             ::testing::PrintToString(got.sent.substr(got.sent.size() > 12 ? got.sent.size() - 12 : 0)) + ")";
+    fault +=
+        "\n" + caller->Screen().Text() + "\n(" + std::to_string(got.after.size()) +
+        " bytes after the receiver; its last from the door: " + std::to_string(got.during.size()) +
+        ", the receiver's last: " +
+        ::testing::PrintToString(got.sent.substr(got.sent.size() > 12 ? got.sent.size() - 12 : 0)) +
+        ")";
   return fault;
 }
 
@@ -296,7 +309,8 @@ class DownloadEndsAtTheMenu : public ::testing::TestWithParam<Download> {};
 // with the door's screen on the caller's and no feature the caller did not
 // choose.
 TEST_P(DownloadEndsAtTheMenu, EveryRun) {
-  if (!LrzszInstalled() || !ProgramInstalled("unzip")) GTEST_SKIP() << "lrzsz or unzip is not installed";
+  if (!LrzszInstalled() || !ProgramInstalled("unzip"))
+    GTEST_SKIP() << "lrzsz or unzip is not installed";
   const Download& d = GetParam();
   const std::vector<SightingRecord> records = NumberedRecords(d.listing ? 5000 : 3);
   const std::string library = d.listing ? "" : EveryByteValue();
@@ -308,7 +322,8 @@ TEST_P(DownloadEndsAtTheMenu, EveryRun) {
     if (fault.empty()) ++good;
     else if (first_fault.empty()) first_fault = "run " + std::to_string(run + 1) + ": " + fault;
   }
-  std::printf("[ counts   ] %s: %d of %d runs ended at the menu\n", Describe(d).c_str(), good, runs);
+  std::printf("[ counts   ] %s: %d of %d runs ended at the menu\n", Describe(d).c_str(), good,
+              runs);
   EXPECT_EQ(good, runs) << Describe(d) << "\n" << first_fault;
 }
 
@@ -321,20 +336,21 @@ std::string CaseName(const ::testing::TestParamInfo<Download>& info) {
   return std::string(line) + (d.listing ? "Listing" : "Library") + d.protocol;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, DownloadEndsAtTheMenu,
-    ::testing::Values(Download{LineKind::kPty, true, 'Z'}, Download{LineKind::kPty, true, 'Y'},
-                      Download{LineKind::kPty, false, 'Z'}, Download{LineKind::kPty, false, 'Y'},
-                      Download{LineKind::kPty, false, 'X'},
-                      Download{LineKind::kTelnetSocket, true, 'Z'},
-                      Download{LineKind::kTelnetSocket, false, 'Z'},
-                      Download{LineKind::kTelnetSocket, false, 'Y'},
-                      Download{LineKind::kTelnetSocket, false, 'X'},
-                      Download{LineKind::kTelnetSocketUtf8, false, 'Z'},
-                      Download{LineKind::kPtyTelnet, false, 'Z'},
-                      Download{LineKind::kPtyTelnet, false, 'Y'},
-                      Download{LineKind::kPtyTelnet, false, 'X'}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Lines, DownloadEndsAtTheMenu,
+                         ::testing::Values(Download{LineKind::kPty, true, 'Z'},
+                                           Download{LineKind::kPty, true, 'Y'},
+                                           Download{LineKind::kPty, false, 'Z'},
+                                           Download{LineKind::kPty, false, 'Y'},
+                                           Download{LineKind::kPty, false, 'X'},
+                                           Download{LineKind::kTelnetSocket, true, 'Z'},
+                                           Download{LineKind::kTelnetSocket, false, 'Z'},
+                                           Download{LineKind::kTelnetSocket, false, 'Y'},
+                                           Download{LineKind::kTelnetSocket, false, 'X'},
+                                           Download{LineKind::kTelnetSocketUtf8, false, 'Z'},
+                                           Download{LineKind::kPtyTelnet, false, 'Z'},
+                                           Download{LineKind::kPtyTelnet, false, 'Y'},
+                                           Download{LineKind::kPtyTelnet, false, 'X'}),
+                         CaseName);
 
 }  // namespace
 

@@ -46,9 +46,9 @@ struct Relay {
   SerialPort* line = nullptr;
   std::string to_program;  // from the caller, not yet taken by the program
   bool stop = false;
-  bool discard_output = false;   // the program is being ended after its session
-  int64_t last_frame_ms = 0;     // when the sender's last frame went out and
-                                 // the receiver last spoke since; 0: none
+  bool discard_output = false;  // the program is being ended after its session
+  int64_t last_frame_ms = 0;    // when the sender's last frame went out and
+                                // the receiver last spoke since; 0: none
   bool channel_closed = false;  // the program closed its side (it may still run)
   RelayEnding ending = RelayEnding::kProgramEnded;
 
@@ -99,8 +99,10 @@ struct Relay {
     UpdateTimeAccounting();
     if (Caller.TimeLeft < 2) Stop(RelayEnding::kTimeUp);
     if (Call.LastActivity < 1) Call.LastActivity = ClockSeconds();
-    if (SecondsSince(Call.LastActivity, ClockSeconds()) > kInactivityLimit) Stop(RelayEnding::kInactive);
-    if (!stop && last_frame_ms != 0 && MonotonicMilliseconds() - last_frame_ms >= kReceiverDoneQuietMs) {
+    if (SecondsSince(Call.LastActivity, ClockSeconds()) > kInactivityLimit)
+      Stop(RelayEnding::kInactive);
+    if (!stop && last_frame_ms != 0 &&
+        MonotonicMilliseconds() - last_frame_ms >= kReceiverDoneQuietMs) {
       // The session is over; what the sender says on its way out (its
       // cancel sequence) is not for the caller.
       Stop(RelayEnding::kProgramEnded);

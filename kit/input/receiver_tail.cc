@@ -33,8 +33,7 @@ bool ReceiverFrames::Idle(uint8_t byte) {
 bool ReceiverFrames::Take(uint8_t byte) {
   zfin_ = false;
   switch (state_) {
-    case State::Idle:
-      return Idle(byte);
+    case State::Idle: return Idle(byte);
     case State::Pad:
       if (byte == kZpad) return true;
       if (byte == kZdle) {
@@ -74,9 +73,7 @@ bool ReceiverFrames::Take(uint8_t byte) {
         state_ = State::Idle;
       }
       return true;
-    case State::BinaryEscape:
-      state_ = --count_ == 0 ? State::Idle : State::Binary;
-      return true;
+    case State::BinaryEscape: state_ = --count_ == 0 ? State::Idle : State::Binary; return true;
     case State::Cancel:
       // rz cancels with CANs and then backspaces.
       if (byte == kCan || byte == kBs) return true;

@@ -31,10 +31,25 @@ TEST_F(ReceiverTailTest, TheReceiversFramesAreDroppedAndItsKeysKept) {
     std::string keys;  // what a prompt gets
     bool oo;           // the door answers with the sender's OO
   } cases[] = {
-      {"rz's ZFIN", "**\x18" "B0800000000022d\r\x8a", "", true},
-      {"ZFIN, LF plain, XON", "**\x18" "B0800000000022d\r\n\x11", "", true},
-      {"ZRINIT then a key", "**\x18" "B0100000023be50\r\x8a\x11" "e", "e", false},
-      {"binary header", std::string("*\x18" "C\x04\x00\x00\x00\x00\x18" "h\x01\x02\x03", 13), "", false},
+      {"rz's ZFIN",
+       "**\x18"
+       "B0800000000022d\r\x8a",
+       "", true},
+      {"ZFIN, LF plain, XON",
+       "**\x18"
+       "B0800000000022d\r\n\x11",
+       "", true},
+      {"ZRINIT then a key",
+       "**\x18"
+       "B0100000023be50\r\x8a\x11"
+       "e",
+       "e", false},
+      {"binary header",
+       std::string("*\x18"
+                   "C\x04\x00\x00\x00\x00\x18"
+                   "h\x01\x02\x03",
+                   13),
+       "", false},
       {"cancel", std::string(8, '\x18') + std::string(10, '\b'), "", false},
       {"OO", "OO", "", false},
       {"a lone O and plain keys", "Ob\r", "Ob\r", false},
@@ -55,7 +70,9 @@ TEST_F(ReceiverTailTest, TheLineIsWrappedOnceAndCountsWhatArrives) {
   // Armed once: the port is wrapped once, however often a transfer ends.
   EXPECT_EQ(ArmReceiverTail(), tail);
   EXPECT_EQ(Port(), tail);
-  const std::string fin = "**\x18" "B0800000000022d\r\x8a";
+  const std::string fin =
+      "**\x18"
+      "B0800000000022d\r\x8a";
   EXPECT_EQ(KeysAfter(*tail, *line_, fin), "");
   EXPECT_EQ(tail->Arrived(), fin.size());
 }

@@ -25,7 +25,8 @@ void Drain(int fd, const std::function<void(std::string_view)>& leftover) {
     const int64_t spent = MonotonicMilliseconds() - start;
     if (spent >= kDrainLimitMs) return;
     pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(std::min<int64_t>(kDrainQuietMs, kDrainLimitMs - spent)));
+    const int ready =
+        poll(&p, 1, static_cast<int>(std::min<int64_t>(kDrainQuietMs, kDrainLimitMs - spent)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return;
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -57,7 +58,8 @@ RunResult RunOnChannel(const ChannelRun& run) {
   options.search_path = false;
   options.stop_requested = run.stop_requested ? run.stop_requested : [] { return false; };
   const int door_end = channel[0];
-  if (run.relay) options.while_running = [&run, door_end](int max_ms) { run.relay(door_end, max_ms); };
+  if (run.relay)
+    options.while_running = [&run, door_end](int max_ms) { run.relay(door_end, max_ms); };
   result = RunProgram(run.argv, options);
   // Only the program's own children hold the other end now.
   close(channel[1]);

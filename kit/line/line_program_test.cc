@@ -33,10 +33,13 @@ TEST(LineProgramTest, TheProgramTalksOnTheDoorsChannel) {
   echo.answer = "ack\n";
   std::string left;
   ChannelRun run;
-  run.argv = {"/bin/sh", "-c",
+  run.argv = {"/bin/sh",
+              "-c",
               "read answer; printf 'sent %s %s (%s)' \"$1\" \"$2\" \"$answer\"; echo oops >&2; "
               "stty raw 2>/dev/null; printf ' last'",
-              "zdown.bat", " 2", "C:\\FILES\\A B.ZIP"};
+              "zdown.bat",
+              " 2",
+              "C:\\FILES\\A B.ZIP"};
   run.relay = [&](int fd, int ms) { echo.Step(fd, ms); };
   run.leftover = [&](std::string_view bytes) { left.append(bytes); };
   RunResult r = RunOnChannel(run);

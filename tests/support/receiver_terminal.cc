@@ -44,9 +44,7 @@ class TelnetIn {
         case 3:  // inside SB
           if (c == kIac) state_ = 4;
           break;
-        case 4:
-          state_ = c == kSe ? 0 : 3;
-          break;
+        case 4: state_ = c == kSe ? 0 : 3; break;
       }
     }
   }
@@ -129,7 +127,8 @@ Received ReceiveOnLine(int line, const ReceiverRun& run) {
           if (n <= 0) break;
           std::string_view bytes(buffer, static_cast<size_t>(n));
           got.sent.append(bytes);
-          WriteAll(line, run.telnet ? TelnetOut(bytes) : std::string(bytes), std::atomic<bool>(false));
+          WriteAll(line, run.telnet ? TelnetOut(bytes) : std::string(bytes),
+                   std::atomic<bool>(false));
         }
         return;
       }
