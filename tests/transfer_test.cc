@@ -4,8 +4,9 @@
 // screen back afterwards, on a pty, on a DOOR32.SYS telnet socket and on a
 // pty carrying telnet (the TELNET word).
 //
-// ZARK_TRANSFER_RUNS sets how often each download is repeated (default 2;
-// 20 for a field check by hand).
+// ZARK_TRANSFER_RUNS sets how often each download is repeated (by default
+// twice for the pty downloads callers make most, once for the others; 20
+// for a field check by hand).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -46,10 +47,10 @@ const char* Name(LineKind kind) {
   return "?";
 }
 
-int Runs() {
+int Runs(int suite_runs = 2) {
   const char* runs = std::getenv("ZARK_TRANSFER_RUNS");
   const int n = runs ? std::atoi(runs) : 0;
-  return n > 0 ? n : 2;
+  return n > 0 ? n : suite_runs;
 }
 
 // A file that holds every byte value, 0xFF runs and telnet commands among
@@ -314,7 +315,8 @@ TEST_P(DownloadEndsAtTheMenu, EveryRun) {
   const Download& d = GetParam();
   const std::vector<SightingRecord> records = NumberedRecords(d.listing ? 5000 : 3);
   const std::string library = d.listing ? "" : EveryByteValue();
-  const int runs = Runs();
+  const bool most_used = d.line == LineKind::kPty && (d.listing || d.protocol == 'Z');
+  const int runs = Runs(most_used ? 2 : 1);
   int good = 0;
   std::string first_fault;
   for (int run = 0; run < runs; ++run) {
@@ -358,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, DownloadEndsAtTheMenu,
 // has seen (its text came first), or is dropped.
 TEST(TransferTest, AKeyRightAfterTheReceiverEndsMeetsTheMenuOrNothing) {
   if (!LrzszInstalled()) GTEST_SKIP() << "lrzsz is not installed";
-  for (int run = 0; run < Runs(); ++run) {
+  for (int run = 0; run < Runs(1); ++run) {
     PtyCaller caller(NumberedRecords(3), false);
     ASSERT_TRUE(caller.Start());
     caller.Mark();

@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <string_view>
 #include <thread>
 
 namespace {
+
+// How long the line takes from the caller's side to the door and back.
+constexpr auto kLineDelay = std::chrono::milliseconds(3);
 
 constexpr unsigned char kIac = 255, kSb = 250, kSe = 240, kWill = 251, kDont = 254;
 
@@ -111,6 +115,7 @@ Received ReceiveOnLine(int line, const ReceiverRun& run) {
   std::atomic<bool> ended{false};
   std::thread relay([&] {
     TelnetIn telnet;
+    auto last_to_door = std::chrono::steady_clock::time_point();
     pollfd fds[3] = {{line, POLLIN, 0}, {master, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
     char buffer[4096];
     for (;;) {
@@ -143,6 +148,11 @@ Received ReceiveOnLine(int line, const ReceiverRun& run) {
               continue;
             }
             got.during.append(bytes);
+            // A line takes its time: the door's answer never reaches the
+            // receiver in the same instant as the receiver's own last bytes
+            // (rb and rx empty their input right after each ACK they send).
+            const auto since = std::chrono::steady_clock::now() - last_to_door;
+            if (since < kLineDelay) std::this_thread::sleep_for(kLineDelay - since);
             if (run.telnet) {
               std::string clean;
               telnet.Take(bytes, clean);
@@ -151,6 +161,7 @@ Received ReceiveOnLine(int line, const ReceiverRun& run) {
               WriteAll(master, bytes, stop);
             }
           } else {
+            last_to_door = std::chrono::steady_clock::now();
             got.sent.append(bytes);
             WriteAll(line, run.telnet ? TelnetOut(bytes) : std::string(bytes), stop);
           }
