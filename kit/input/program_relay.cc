@@ -19,6 +19,7 @@
 #include "kit/output/kit_clock.h"
 #include "kit/output/status_line.h"
 #include "kit/screen/local_keys.h"
+#include "kit/screen/local_screen.h"
 #include "kit/screen/monitor_server.h"
 #include "kit/state/call_state.h"
 #include "platform/clock.h"
@@ -119,6 +120,7 @@ struct Relay {
       Call.LastActivity = ClockSeconds();
       if (code == key::kF8) Stop(RelayEnding::kSysopLogoff);
       else if (code != key::kF5 && code != key::kF10 && code > 0xFF) SysopKey(code);
+      Screen().Present();  // the status line as the key left it
     }
   }
 
