@@ -256,13 +256,16 @@ bool Read(Monitor& m) {
   return any;
 }
 
-void Accept() {
+// Takes (or refuses) every connection waiting; true when there was one.
+bool Accept() {
+  bool any = false;
   for (;;) {
     int fd = accept4(server.listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR) continue;
-      return;
+      return any;
     }
+    any = true;
     const char* refusal = nullptr;
     if (!SocketPeerAllowed(fd, server.group)) refusal = "Not allowed to watch this node.";
     else if (server.monitors.size() >= kMaxMonitors) refusal = "Too many monitors on this node.";
@@ -394,8 +397,7 @@ int MonitorPollDescriptors(pollfd* fds, int max) {
 
 bool ServiceMonitors() {
   if (server.listen_fd < 0) return false;
-  Accept();
-  bool any = false;
+  bool any = Accept();
   for (auto& m : server.monitors)
     if (!m->close_when_sent) any = Read(*m) || any;
   FlushAndPrune();

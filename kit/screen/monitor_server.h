@@ -29,7 +29,8 @@ int MonitorPollDescriptors(pollfd* fds, int max);
 constexpr int kMaxMonitors = 8;
 
 // Takes new monitors and what they sent (keys go to the local keyboard) and
-// sends what is waiting. True when a monitor sent anything.
+// sends what is waiting. True when a monitor connected (taken or refused)
+// or sent anything.
 bool ServiceMonitors();
 
 // How long a monitor's unsent frame may wait before the monitor counts as
