@@ -52,7 +52,7 @@ void DetectAnsi() {
       AwaitChar('R', kReportTailMilliseconds);
       Port()->EmptyReceiveBuffer();
       // Only a terminal that answers can say how wide a character is.
-      DetectCallerCharset(attempt);
+      DetectCallerCharset();
       // The unanswered first request may be answered at the first prompt.
       if (attempt > 0) Call.LateReport.Armed = true;
       return;

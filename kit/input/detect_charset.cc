@@ -22,12 +22,25 @@ constexpr int64_t kSliceMilliseconds = 100;
 constexpr const char* kProbe = "\r\x1b[6n\xE2\xA3\xBF\x1b[6n";
 constexpr const char* kWipe = "\r   \r";
 
-// The columns of the position reports that arrive until `wanted` have come
-// or the time is up. Reports still owed to the ANSI probe come first, so
-// the last two are the answers to this probe; one later still is dropped at
-// the first prompt.
-std::vector<int> AwaitReports(size_t wanted) {
+// The row of a position report ESC [ row ; column R, or 0.
+int ReportedRow(const std::string& report) {
+  int row = 0;
+  for (size_t i = 2; i < report.size() && report[i] != ';'; ++i) {
+    if (report[i] < '0' || report[i] > '9' || row > 999) return 0;
+    row = row * 10 + (report[i] - '0');
+  }
+  return row;
+}
+
+// The columns of the position reports that arrive until the two answers to
+// this probe are in, or the time is up. The probe starts with CR, so its
+// answers are two reports from one row, the first at column 1; a report
+// still owed to an earlier request (the ANSI probe's, the BBS's own) comes
+// before them and is passed over, and one later still is dropped at the
+// first prompt.
+std::vector<int> AwaitReports() {
   std::vector<int> columns;
+  std::vector<int> rows;
   std::string report;
   const int64_t deadline = MonotonicMilliseconds() + kProbeMilliseconds;
   for (;;) {
@@ -38,10 +51,12 @@ std::vector<int> AwaitReports(size_t wanted) {
       if (report.size() > 16) report.clear();
       if (c == 'R' && report[0] == 0x1b) {
         columns.push_back(ReportedColumn(report));
+        rows.push_back(ReportedRow(report));
         report.clear();
-        if (columns.size() >= wanted) return columns;
       }
     }
+    const size_t n = columns.size();
+    if (n >= 2 && columns[n - 2] == 1 && rows[n - 2] != 0 && rows[n - 2] == rows[n - 1]) return columns;
     if (Port()->CarrierLost()) return {};
     const int64_t now = MonotonicMilliseconds();
     if (now >= deadline) return columns;
@@ -84,12 +99,12 @@ bool SwallowLateReport(int c) {
   }
 }
 
-void DetectCallerCharset(int owed) {
+void DetectCallerCharset() {
   if (Call.CharsetChoice != 0 || Caller.LocalMode == 1 || !Port()) return;
   Call.CallerUtf8 = 0;  // the probe's bytes go out as they are
   Port()->EmptyReceiveBuffer();
   Port()->SendString(kProbe);
-  const std::vector<int> columns = AwaitReports(static_cast<size_t>(2 + std::max(owed, 0)));
+  const std::vector<int> columns = AwaitReports();
   const size_t n = columns.size();
   const int moved = n >= 2 && columns[n - 2] > 0 && columns[n - 1] > 0 ? columns[n - 1] - columns[n - 2] : 0;
   Port()->SendString(kWipe);

@@ -11,9 +11,8 @@
 void ApplyCharsetChoice();
 
 // The probe; only when no word decided and a caller's line is open. It goes
-// on as soon as the answers are in; `owed` reports still due to the ANSI
-// probe (asked twice) come first.
-void DetectCallerCharset(int owed = 0);
+// on as soon as both answers are in.
+void DetectCallerCharset();
 
 // The first prompt after the probe drops one position report that arrives
 // late (ESC [ digits ; digits R): true when `c`, a byte from the caller's
