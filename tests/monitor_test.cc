@@ -10,13 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -464,6 +467,40 @@ TEST(Monitor, APlantedSocketPathIsRefusedAndLogged) {
     ASSERT_TRUE(door.WaitExit()) << c.what;
     EXPECT_EQ(door.ExitCode(), 0) << c.what;
   }
+}
+
+// A program that connects to the node's socket over and over, sending
+// garbage or nothing, while the caller types at the main menu: every key
+// is answered.
+TEST(Monitor, AFloodOfConnectionsDelaysNoKey) {
+  ScratchDirectory dir;
+  NodeThree(dir);
+  CallHarness door(Door(dir, CallerLine::kUartHeadless));
+  ToTheMenu(door, dir);
+  const std::string path = SocketFile(dir);
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    for (int i = 0; !stop; ++i) {
+      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && i % 2 == 0)
+        [[maybe_unused]] ssize_t n = send(fd, "\x7fgarbage\xff\x00", 10, MSG_NOSIGNAL);
+      close(fd);
+    }
+  });
+  for (int key = 0; key < 4; ++key) {
+    const size_t mark = door.Caller().Received().size();
+    door.TypeCaller("z");  // chooses nothing: the menu comes again
+    EXPECT_TRUE(door.WaitFor([&] { return door.Caller().Received().find("Node Number", mark) != std::string::npos; }))
+        << "key " << key;
+  }
+  stop = true;
+  flood.join();
+  door.TypeCaller("q");
+  ASSERT_TRUE(door.WaitExit());
+  EXPECT_EQ(door.ExitCode(), 0);
 }
 
 }  // namespace

@@ -297,7 +297,9 @@ bool Read(Monitor& m) {
 // Takes (or refuses) every connection waiting; true when there was one.
 bool Accept() {
   bool any = false;
-  for (;;) {
+  // A few each time: a flood of connections must not keep the loop from
+  // the caller's line (the rest wait in the backlog for the next pass).
+  for (int taken = 0; taken < kMaxMonitors + 1; ++taken) {
     int fd = accept4(server.listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR) continue;
@@ -317,6 +319,7 @@ bool Accept() {
     m->fd = fd;
     server.monitors.push_back(std::move(m));
   }
+  return any;
 }
 
 // Sends every attached monitor that has taken its last frame what changed.
