@@ -202,12 +202,13 @@ int ListMonitoredNodes() {
   // Names and places come from the doors, which got them from outside.
   setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  const bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  const bool utf8 = codeset != nullptr &&
+                    (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   std::printf("Node  Caller                     Left  Where\n");
   for (const auto& info : running)
     std::printf("%4d  %s %5d  %s\n", info.node,
-                NameForTerminal(std::string_view(info.caller).substr(0, 25), utf8, 25).c_str(), info.minutes_left,
-                NameForTerminal(info.where, utf8, 0).c_str());
+                NameForTerminal(std::string_view(info.caller).substr(0, 25), utf8, 25).c_str(),
+                info.minutes_left, NameForTerminal(info.where, utf8, 0).c_str());
   return 0;
 }
 

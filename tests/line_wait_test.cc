@@ -17,7 +17,9 @@ namespace {
 class SocketCaller {
  public:
   explicit SocketCaller(int fd) : fd_(fd) {}
-  void Send(const std::string& bytes) const { ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Send(const std::string& bytes) const {
+    ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   // Reads until `text` arrives after `from` or `timeout_ms` pass.
   bool WaitFor(const std::string& text, size_t from, int timeout_ms = 10000) {
     for (int waited = 0; waited < timeout_ms; waited += 10) {
@@ -28,7 +30,9 @@ class SocketCaller {
       const ssize_t n = read(fd_, buffer, sizeof buffer);
       if (n <= 0) return false;
       received_.append(buffer, static_cast<size_t>(n));
-      for (size_t at; (at = received_.find("\x1b[6n", answered_)) != std::string::npos; answered_ = at + 4) Send("\x1b[1;1R");
+      for (size_t at; (at = received_.find("\x1b[6n", answered_)) != std::string::npos;
+           answered_ = at + 4)
+        Send("\x1b[1;1R");
     }
     return received_.find(text, from) != std::string::npos;
   }
@@ -95,7 +99,8 @@ TEST(LineWaitTest, TheTitleFollowsTheProbeAnswersOnAClockThatStandsStill) {
   // at once; nothing but the answers may hold up the title.
   ASSERT_TRUE(call.WaitCaller("Press (ENTER) to Continue", 10000)) << call.Caller().Text();
   const std::string& received = call.Caller().Received();
-  EXPECT_NE(received.find("\x1b[6n\xE2\xA3\xBF\x1b[6n"), std::string::npos) << "the charset probe ran";
+  EXPECT_NE(received.find("\x1b[6n\xE2\xA3\xBF\x1b[6n"), std::string::npos)
+      << "the charset probe ran";
   call.TypeCaller("\r");
   EXPECT_TRUE(call.WaitCaller("Node Number", 8000));
   call.TypeCaller("q");

@@ -1,8 +1,8 @@
 // Calls that would hold the node for ever: a caller whose line stays up but
 // who stops reading, and a protocol program that carries on after the
 // caller hung up. Both end as a lost carrier.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -141,8 +141,8 @@ TEST(StalledCallTest, ACallerWhoStopsReadingDuringALargeFileOnASocketEndsAtTheTi
   dir.Write("DOOR.CFG", "DOOR32.SYS\r\nSocket BBS\r\nSam\r\nSysop\r\n");
   // A loopback socket buffers up to about 4 MB unread on the door's side.
   dir.Write("main.ans", LargeMenuFile(8));
-  const std::string clock_file = dir.Path() + "/../" + std::filesystem::path(dir.Path()).filename().string() +
-                                 ".faketime";
+  const std::string clock_file =
+      dir.Path() + "/../" + std::filesystem::path(dir.Path()).filename().string() + ".faketime";
   std::ofstream(clock_file) << "+0\n";
   // The door the BBS starts runs on the test's clock file.
   setenv("LD_PRELOAD", library, 1);
@@ -151,7 +151,9 @@ TEST(StalledCallTest, ACallerWhoStopsReadingDuringALargeFileOnASocketEndsAtTheTi
   // The sanitizer runtime wants to be first; the preload comes before it.
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string asan_before = asan ? asan : "";
-  setenv("ASAN_OPTIONS", (asan_before.empty() ? "" : asan_before + ":").append("verify_asan_link_order=0").c_str(), 1);
+  setenv("ASAN_OPTIONS",
+         (asan_before.empty() ? "" : asan_before + ":").append("verify_asan_link_order=0").c_str(),
+         1);
   LoopbackBbs bbs({BbsKind::kDoor32Socket, dir.Path(), {"DOOR.CFG", "CP437"}});
   unsetenv("LD_PRELOAD");
   unsetenv("FAKETIME_TIMESTAMP_FILE");
@@ -187,7 +189,8 @@ TEST(StalledCallTest, ACallerWhoStopsReadingDuringALargeFileOnASocketEndsAtTheTi
       ASSERT_EQ(write(line, "\x1b[1;1R", 6), 6);
   }
   ASSERT_NE(seen.find("ZZZZZZZZ"), std::string::npos)
-      << "the menu file never started: " << seen.size() << " bytes; " << ReadText(dir.Path() + "/door.err");
+      << "the menu file never started: " << seen.size() << " bytes; "
+      << ReadText(dir.Path() + "/door.err");
   EXPECT_FALSE(bbs.WaitExit(1500)) << "the file cannot have gone out yet";
   std::ofstream(clock_file, std::ios::trunc) << "+2640\n";  // 44 minutes on
   EXPECT_TRUE(bbs.WaitExit(15000)) << "the door still holds the node";
@@ -199,8 +202,10 @@ TEST(StalledCallTest, ACallerWhoStopsReadingDuringALargeFileOnASocketEndsAtTheTi
   EXPECT_NE(log.find("took nothing"), std::string::npos) << log;
   std::string rest;
   char buffer[65536];
-  for (ssize_t n; (n = read(line, buffer, sizeof buffer)) > 0;) rest.append(buffer, static_cast<size_t>(n));
-  EXPECT_EQ(rest.find("time has expired"), std::string::npos) << seen.size() << " + " << rest.size();
+  for (ssize_t n; (n = read(line, buffer, sizeof buffer)) > 0;)
+    rest.append(buffer, static_cast<size_t>(n));
+  EXPECT_EQ(rest.find("time has expired"), std::string::npos)
+      << seen.size() << " + " << rest.size();
   close(line);
   std::filesystem::remove(clock_file);
 }

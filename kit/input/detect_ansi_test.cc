@@ -5,8 +5,8 @@
 #include "kit/input/detect_charset.h"
 #include "kit/input/flush_input.h"
 #include "kit/input/input_wait.h"
-#include "kit/screen/local_keys.h"
 #include "kit/line/remote.h"
+#include "kit/screen/local_keys.h"
 #include "kit/state/call_state.h"
 #include "testsupport/call_test_setup.h"
 #include "testsupport/recording_port.h"
@@ -108,7 +108,9 @@ TEST_F(DetectAnsiTest, ALateReportIsDroppedAtTheFirstPromptOnly) {
   } cases[] = {
       {"\x1b[24;80Rq", "q", false},
       {"q\x1b[1;1R", "q", false},
-      {"\x1b" "q", "q", true},  // an ESC alone was never a key
+      {"\x1b"
+       "q",
+       "q", true},  // an ESC alone was never a key
       {"\x1b[12x", "x", true},
       {"[5;2R", "[5;2R", true},
   };

@@ -56,7 +56,8 @@ std::vector<int> AwaitReports() {
       }
     }
     const size_t n = columns.size();
-    if (n >= 2 && columns[n - 2] == 1 && rows[n - 2] != 0 && rows[n - 2] == rows[n - 1]) return columns;
+    if (n >= 2 && columns[n - 2] == 1 && rows[n - 2] != 0 && rows[n - 2] == rows[n - 1])
+      return columns;
     if (Port()->CarrierLost()) return {};
     const int64_t now = MonotonicMilliseconds();
     if (now >= deadline) return columns;
@@ -87,9 +88,7 @@ bool SwallowLateReport(int c) {
       if (c != 0x1b) return false;
       late.State = 1;
       return true;
-    case 1:
-      late.State = c == '[' ? 2 : 0;
-      return c == '[';
+    case 1: late.State = c == '[' ? 2 : 0; return c == '[';
     default:
       if ((c >= '0' && c <= '9') || c == ';') return true;
       late.State = 0;

@@ -112,7 +112,8 @@ Wake Wait(int ms, bool with_keyboard) {
     // A listening socket that spins may free itself by accepting.
     bool monitor_spins = false;
     for (int i = 0; i < spinner_count; ++i)
-      for (int j = 0; j < monitor_count; ++j) monitor_spins = monitor_spins || spinners[i] == monitor_fds[j].fd;
+      for (int j = 0; j < monitor_count; ++j)
+        monitor_spins = monitor_spins || spinners[i] == monitor_fds[j].fd;
     if (monitor_spins && ServiceMonitors()) {
       Settled();
       return Wake::Activity;

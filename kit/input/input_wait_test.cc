@@ -115,12 +115,9 @@ TEST_F(LineWakeTest, TelnetCommandsBeforeAKeyNeverMakeTheWaitSleep) {
     std::vector<std::string> before;
   };
   const Case cases[] = {
-      {"nothing", {}},
-      {"one NOP", {nop}},
-      {"two NOPs", {nop, nop}},
-      {"three NOPs", {nop, nop, nop}},
-      {"a window size", {naws}},
-      {"a window size and two NOPs", {naws, nop, nop}},
+      {"nothing", {}},           {"one NOP", {nop}},
+      {"two NOPs", {nop, nop}},  {"three NOPs", {nop, nop, nop}},
+      {"a window size", {naws}}, {"a window size and two NOPs", {naws, nop, nop}},
   };
   for (const Case& c : cases) {
     // Each command arrives on its own, once the door has taken the last.
