@@ -331,6 +331,39 @@ TEST(BbsWiringTest, HelpAndVersionExitZero) {
   }
 }
 
+// Typed at a shell with no configuration: the usage on standard error,
+// exit 2, and no ZARK.LOG or HXWERK.ERR left behind.
+TEST(BbsWiringTest, AloneOnATerminalPrintsTheUsage) {
+  for (std::vector<std::string> args : {std::vector<std::string>{}, {"-V"}, {"help"}, {"HELP"}}) {
+    ScratchDirectory dir;
+    CallHarness call(Door(dir, CallerLine::kUart, args));
+    ASSERT_TRUE(call.Started()) << call.StartError();
+    ASSERT_TRUE(call.WaitExit(10000));
+    const std::string what = args.empty() ? "no argument" : args[0];
+    EXPECT_EQ(call.ExitCode(), 2) << what;
+    EXPECT_NE((call.ErrorOutput() + call.Sysop().Received()).find("Usage: zarkane CONFIG"), std::string::npos)
+        << what << call.ErrorOutput();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << what << " wrote a file";
+  }
+}
+
+// A DOOR32.SYS whose handle is no line: the run log names the handle, the
+// sysop's terminal rings, and the BBS sees a failure.
+TEST(BbsWiringTest, Door32SysWithAClosedHandleFails) {
+  ScratchDirectory dir;
+  dir.CopySample();
+  dir.Write("DOOR32.SYS", CrLf({"2", "77", "38400", "Some BBS 1.0", "17", "ADA WATCHER", "Ada", "50", "45", "1", "3"}));
+  dir.Write("DOOR.CFG", DoorCfg("DOOR32.SYS"));
+  CallHarness call(Door(dir, CallerLine::kUart, {"DOOR.CFG"}));
+  ASSERT_TRUE(call.Started()) << call.StartError();
+  ASSERT_TRUE(call.WaitExit(20000));
+  EXPECT_EQ(call.ExitCode(), 1);
+  const std::string log = call.ReadDoorFile("ZARK.LOG");
+  EXPECT_NE(log.find("error 68 Device unavailable: handle 77 of "), std::string::npos) << log;
+  EXPECT_NE(log.find("DOOR32.SYS is no usable line"), std::string::npos) << log;
+  EXPECT_NE(call.Sysop().Received().find('\a'), std::string::npos) << "the sysop's bell";
+}
+
 // cmake --install into a scratch prefix; the installed door runs a call on
 // a copy of the installed sample.
 TEST(BbsWiringTest, InstalledDoorRunsFromItsPrefix) {

@@ -9,12 +9,15 @@
 #include "kit/line/carrier_watch.h"
 #include "kit/line/remote.h"
 #include "kit/output/kit_clock.h"
+#include "kit/output/clear_screen.h"
 #include "kit/output/program_exit.h"
 #include "kit/output/report_error.h"
+#include "kit/output/show_text.h"
 #include "kit/output/status_line.h"
 #include "kit/screen/attribute.h"
 #include "kit/screen/big_text.h"
 #include "kit/screen/local_screen.h"
+#include "kit/screen/sysop_terminal.h"
 #include "kit/state/call_state.h"
 #include "kit/state/call_arguments.h"
 #include "kit/state/door_config.h"
@@ -38,6 +41,7 @@ void LocalLine(int row, int column, const std::string& text) {
 
 void ErrorBanner() {
   Screen().ClearAll(0x07);
+  RingSysopTerminalBell();
   BigText("ERROR!", "#", 8, 20, MakeAttribute(31, 4));
 }
 
@@ -48,6 +52,7 @@ void DropFileNotice(const char* text) {
   LocalScreen& screen = Screen();
   screen.ClearAll(0x07);
   screen.Write("\a");
+  RingSysopTerminalBell();
   screen.SetCursor(19, 20);
   uint8_t before = screen.TextAttribute();
   screen.SetTextAttribute(0x0C);
@@ -55,6 +60,21 @@ void DropFileNotice(const char* text) {
   screen.SetTextAttribute(before);
   screen.Present();
   WaitSeconds(4);
+}
+
+// The line the BBS handed over is none (a closed DOOR32.SYS handle, /FD
+// without a line): the run log names it, and the BBS sees a failure, not
+// a call that ended normally.
+[[noreturn]] void NoCallersLine() {
+  const std::string line = Call.LineSocket >= 0
+                               ? "handle " + std::to_string(Call.LineSocket) + " of " + Call.DropFilePath
+                               : "the caller's line on standard input and output";
+  LogDoorFailure(err::kDeviceUnavailable, line + " is no usable line");
+  RingSysopTerminalBell();
+  ClearScreen(0);
+  ShowText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+  WaitSeconds(5);
+  EndProgram(kStartUpFailed);
 }
 
 }  // namespace
@@ -90,6 +110,7 @@ void NoConfigurationFile() {
 
 void UnknownDropFile() {
   LogDoorFailure(err::kBadFileName, Call.DropFilePath);
+  RingSysopTerminalBell();
   Screen().NewLine();
   LocalLine(0, 0, "Configuration error!  You must specify the path to one of the following:");
   LocalLine(0, 0, "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
@@ -182,11 +203,7 @@ void StartUp(const std::string& commandLine) {
   InstallCarrierSignals();
   if (Caller.LocalMode != 1) {
     int answer = OpenCallersPort();
-    if (Call.FossilMode && answer != kFossilSignature) {
-      LogDoorFailure(err::kDeviceUnavailable,
-                   "the caller's line on standard input and output");
-      FossilNotInitialized();
-    }
+    if (Call.FossilMode && answer != kFossilSignature) NoCallersLine();
   }
   ArmCarrierWatch();
 }
