@@ -8,6 +8,7 @@
 #include "kit/input/port_refresh.h"
 #include "kit/line/carrier_watch.h"
 #include "kit/line/remote.h"
+#include "kit/line/telnet_filter.h"
 #include "kit/output/kit_clock.h"
 #include "kit/output/clear_screen.h"
 #include "kit/output/program_exit.h"
@@ -30,6 +31,8 @@ namespace {
 // The exit status of a start-up that could not begin the call.
 constexpr int kStartUpFailed = 1;
 constexpr int kDoor32SysType = 11;
+// How long the telnet server waits for the client's answers to its offers.
+constexpr int kTelnetAnswerWaitMs = 1500;
 
 // A line on the local screen only, in bright white.
 void LocalLine(int row, int column, const std::string& text) {
@@ -204,6 +207,11 @@ void StartUp(const std::string& commandLine) {
   if (Caller.LocalMode != 1) {
     int answer = OpenCallersPort();
     if (Call.FossilMode && answer != kFossilSignature) NoCallersLine();
+    // The door as the caller's telnet server: character mode and the window
+    // are settled before the terminal probes ask anything.
+    if (Call.TelnetServer) {
+      if (TelnetPort* telnet = CallersTelnetPort()) telnet->ServeTelnet(kTelnetAnswerWaitMs);
+    }
   }
   ArmCarrierWatch();
 }
