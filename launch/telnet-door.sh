@@ -15,6 +15,9 @@
 # CP437) go to the door after /FD. The account that runs it must be able to
 # write DOOR_DIR (the database, the logs) and DOOR_DIR/nodes.
 set -eu
+# inetd and xinetd start it with next to no environment.
+PATH=${PATH:-/usr/sbin:/usr/bin:/sbin:/bin}
+export PATH
 door_dir=${1:-${ZARK_DOOR_DIR:-/var/lib/zarkane}}
 here=$(cd "$(dirname "$0")" && pwd)
 zarkane=${2:-$here/../../../bin/zarkane}
