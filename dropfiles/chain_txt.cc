@@ -134,7 +134,8 @@ void ReadChainTxt(const std::string& path, DropReadOutcome&) {
   const bool one_log = lines.size() >= kLayoutLine && IsSpeedLine(lines[kLayoutLine - 1]);
   if (one_log) ApplyLineLayout(kOneLogLines, lines);
   else ApplyLineLayout(kTableLines, lines);
-  for (size_t i = 0; i < as_read.size(); ++i) Caller.KeptLines[static_cast<int>(i + 1)] = as_read[i];
+  for (size_t i = 0; i < as_read.size(); ++i)
+    Caller.KeptLines[static_cast<int>(i + 1)] = as_read[i];
   Caller.LocalDisplay = -1;
 }
 
@@ -147,12 +148,14 @@ void WriteChainTxt(const std::string& path) {
     lines[static_cast<size_t>(line - 1)] = text;
   };
   const std::string security = TrimBlanks(KeptLine(kSecurityLine));
-  if (ToInt32(security) != Caller.SecurityLevel) put(kSecurityLine, std::to_string(Caller.SecurityLevel));
+  if (ToInt32(security) != Caller.SecurityLevel)
+    put(kSecurityLine, std::to_string(Caller.SecurityLevel));
   // The minutes the call used (or the sysop gave) off the seconds the BBS
   // wrote, so that a call that changed nothing gives its line back as is.
   const int32_t minutes_off = Caller.TimeLeftMinutes - Caller.TimeLeft;
   if (minutes_off != 0) {
-    int64_t seconds = static_cast<int64_t>(ToInt32(TrimBlanks(KeptLine(kSecondsLeftLine)))) - minutes_off * 60LL;
+    const int64_t as_read = ToInt32(TrimBlanks(KeptLine(kSecondsLeftLine)));
+    int64_t seconds = as_read - minutes_off * 60LL;
     if (seconds < 0) seconds = 0;
     put(kSecondsLeftLine, std::to_string(seconds));
   }

@@ -210,7 +210,8 @@ TEST_F(BbsClientsTest, TheDoorAsItsOwnTelnetServer) {
   EXPECT_NE(menu.find(kFrame), std::string::npos) << "the ANSI menu in UTF-8\n" << menu;
   EXPECT_EQ(menu.find(kGarbage), std::string::npos) << menu;
   window.Type("e");  // no ENTER: character mode
-  ASSERT_TRUE(window.WaitFor("Please Enter Your Global Search Word Below:", 5000)) << window.Screen();
+  ASSERT_TRUE(window.WaitFor("Please Enter Your Global Search Word Below:", 5000))
+      << window.Screen();
   window.Type("sau");
   ASSERT_TRUE(window.WaitFor("sau")) << window.Screen();
   EXPECT_EQ(window.Screen().find("ssaauu"), std::string::npos) << "echoed once, by the door";
@@ -236,16 +237,20 @@ TEST_F(BbsClientsTest, AUtf8CallersLettersAreFoldedInTheRecords) {
   const std::string before = ReadFile("UFO.DAT");
   window.Type("a");
   const std::pair<const char*, const char*> answers[] = {
-      {"Enter Shape of UFO", "Disque \xc3\xa9toil\xc3\xa9"},       // Disque étoilé
+      {"Enter Shape of UFO", "Disque \xc3\xa9toil\xc3\xa9"},  // Disque étoilé
       {"Date UFO Sighted", "1/5/93"},
       {"Enter City or County of Sighting", "Caf\xc3\xa9 Se\xc3\xb1or"},  // Café Señor
-      {"State or Area of Sighting", "M\xc3\xbcnchen"},                // München
-      {"Enter Time of Sighting", "9pm\xe2\x82\xac"},                  // a euro sign: dropped
+      {"State or Area of Sighting", "M\xc3\xbcnchen"},                   // München
+      {"Enter Time of Sighting", "9pm\xe2\x82\xac"},                     // a euro sign: dropped
       {"Enter Hynek Classification", "ce1"},
-      {"Number of Witnesses", "Stra\xc3\x9f" "e"},                   // Straße
-      {"Sound", "\xc3\x86olian"},                                   // Æolian
+      {"Number of Witnesses",
+       "Stra\xc3\x9f"
+       "e"},                       // Straße
+      {"Sound", "\xc3\x86olian"},  // Æolian
       {"Duration of Sighting", "5 min"},
-      {"Comments:", "\xc3\x9c\xc3\xa7 \xc5\x81\xc3\xb3" "d\xc5\xba"},          // Üç Łódź
+      {"Comments:",
+       "\xc3\x9c\xc3\xa7 \xc5\x81\xc3\xb3"
+       "d\xc5\xba"},  // Üç Łódź
   };
   for (const auto& [prompt, keys] : answers) {
     ASSERT_TRUE(window.WaitFor(prompt, 10000)) << prompt << "\n" << window.Screen();

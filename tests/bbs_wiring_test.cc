@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -341,7 +342,8 @@ TEST(BbsWiringTest, AloneOnATerminalPrintsTheUsage) {
     ASSERT_TRUE(call.WaitExit(10000));
     const std::string what = args.empty() ? "no argument" : args[0];
     EXPECT_EQ(call.ExitCode(), 2) << what;
-    EXPECT_NE((call.ErrorOutput() + call.Sysop().Received()).find("Usage: zarkane CONFIG"), std::string::npos)
+    EXPECT_NE((call.ErrorOutput() + call.Sysop().Received()).find("Usage: zarkane CONFIG"),
+              std::string::npos)
         << what << call.ErrorOutput();
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << what << " wrote a file";
   }
@@ -352,7 +354,8 @@ TEST(BbsWiringTest, AloneOnATerminalPrintsTheUsage) {
 TEST(BbsWiringTest, Door32SysWithAClosedHandleFails) {
   ScratchDirectory dir;
   dir.CopySample();
-  dir.Write("DOOR32.SYS", CrLf({"2", "77", "38400", "Some BBS 1.0", "17", "ADA WATCHER", "Ada", "50", "45", "1", "3"}));
+  dir.Write("DOOR32.SYS", CrLf({"2", "77", "38400", "Some BBS 1.0", "17", "ADA WATCHER", "Ada",
+                                "50", "45", "1", "3"}));
   dir.Write("DOOR.CFG", DoorCfg("DOOR32.SYS"));
   CallHarness call(Door(dir, CallerLine::kUart, {"DOOR.CFG"}));
   ASSERT_TRUE(call.Started()) << call.StartError();
@@ -495,25 +498,27 @@ TEST(BbsWiringTest, InstalledXinetdServiceAnswersARealTelnetClient) {
 
   ScratchDirectory prefix;
   chmod(prefix.Path().c_str(), 0755);
-  Printed installed =
-      RunCommand("cmake --install " + std::string(ZARK_BINARY_DIR) + " --prefix " + prefix.Path() + " 2>&1");
+  Printed installed = RunCommand("cmake --install " + std::string(ZARK_BINARY_DIR) + " --prefix " +
+                                 prefix.Path() + " 2>&1");
   ASSERT_EQ(installed.status, 0) << installed.out;
   const std::string service = ReadText(prefix.Path() + "/share/zarkane/launch/zarkane.xinetd");
   const std::string door_dir = prefix.Path() + "/var/lib/zarkane";
-  for (const std::string& named : {"server      = " + prefix.Path() + "/share/zarkane/launch/telnet-door.sh",
-                                   "server_args = " + door_dir + " " + prefix.Path() + "/bin/zarkane TELNET",
-                                   std::string("user        = zarkane"), std::string("port        = 2323")})
+  for (const std::string& named :
+       {"server      = " + prefix.Path() + "/share/zarkane/launch/telnet-door.sh",
+        "server_args = " + door_dir + " " + prefix.Path() + "/bin/zarkane TELNET",
+        std::string("user        = zarkane"), std::string("port        = 2323")})
     EXPECT_NE(service.find(named), std::string::npos) << named << "\n" << service;
   EXPECT_EQ(service.find("/usr/local"), std::string::npos) << service;
 
   // The README's steps: the door's directory from the installed sample,
   // owned by the account.
   std::filesystem::create_directories(prefix.Path() + "/var/lib");
-  std::filesystem::copy(prefix.Path() + "/share/zarkane/sample", door_dir, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(prefix.Path() + "/share/zarkane/sample", door_dir,
+                        std::filesystem::copy_options::recursive);
   ScratchDirectory scratch;
   chmod(scratch.Path().c_str(), 0755);
-  scratch.Write("passwd", ReadText("/etc/passwd") + "zarkane:x:" + uid + ":" + uid + "::" + door_dir +
-                              ":/usr/sbin/nologin\n");
+  scratch.Write("passwd", ReadText("/etc/passwd") + "zarkane:x:" + uid + ":" + uid +
+                              "::" + door_dir + ":/usr/sbin/nologin\n");
   scratch.Write("group", ReadText("/etc/group") + "zarkane:x:" + uid + ":\n");
   const int port = FreeLoopbackPort();
   ASSERT_GT(port, 0);
@@ -522,16 +527,19 @@ TEST(BbsWiringTest, InstalledXinetdServiceAnswersARealTelnetClient) {
   local.replace(local.find(port_line), port_line.size(), "port        = " + std::to_string(port));
   local.insert(local.rfind('}'), "    bind        = 127.0.0.1\n");
   scratch.Write("zarkane.xinetd", local);
-  const std::string script = "mount --bind " + scratch.Path() + "/passwd /etc/passwd && mount --bind " +
-                             scratch.Path() + "/group /etc/group && chown -R zarkane:zarkane " + door_dir +
-                             " && exec /usr/sbin/xinetd -dontfork -filelog " + scratch.Path() + "/xinetd.log -f " +
-                             scratch.Path() + "/zarkane.xinetd -pidfile " + scratch.Path() + "/xinetd.pid";
+  const std::string script =
+      "mount --bind " + scratch.Path() + "/passwd /etc/passwd && mount --bind " + scratch.Path() +
+      "/group /etc/group && chown -R zarkane:zarkane " + door_dir +
+      " && exec /usr/sbin/xinetd -dontfork -filelog " + scratch.Path() + "/xinetd.log -f " +
+      scratch.Path() + "/zarkane.xinetd -pidfile " + scratch.Path() + "/xinetd.pid";
   pid_t xinetd = fork();
   ASSERT_GE(xinetd, 0);
   if (xinetd == 0) {
-    if (root) execl("/usr/bin/unshare", "unshare", "--mount", "/bin/sh", "-c", script.c_str(), nullptr);
-    else execl("/usr/bin/unshare", "unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c", script.c_str(),
-               nullptr);
+    if (root)
+      execl("/usr/bin/unshare", "unshare", "--mount", "/bin/sh", "-c", script.c_str(), nullptr);
+    else
+      execl("/usr/bin/unshare", "unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c",
+            script.c_str(), nullptr);
     _exit(127);
   }
   struct Ender {
@@ -592,24 +600,55 @@ TEST(BbsWiringTest, DebianPackageBuildsAndInstalls) {
     const std::string sections = RunCommand("readelf -S " + root.Path() + "/" + file).out;
     EXPECT_EQ(sections.find(".symtab"), std::string::npos) << file << " is not stripped";
   }
-  for (const char* file : {"usr/share/man/man1/zarkane.1", "usr/share/man/man1/zarkpost.1",
-                           "usr/share/zarkane/launch/zarkane.xinetd", "usr/share/zarkane/sample/UFO.DAT"})
+  for (const char* file :
+       {"usr/share/man/man1/zarkane.1", "usr/share/man/man1/zarkpost.1",
+        "usr/share/zarkane/launch/zarkane.xinetd", "usr/share/zarkane/sample/UFO.DAT"})
     EXPECT_TRUE(std::filesystem::exists(root.Path() + "/" + file)) << file;
   for (const char* script : {"launch/telnet-door.sh", "launch/bbs-door.sh", "sample/xdown.bat",
                              "sample/ydown.bat", "sample/zdown.bat"})
     EXPECT_EQ(access((root.Path() + "/usr/share/zarkane/" + script).c_str(), X_OK), 0) << script;
   const std::string service = ReadText(root.Path() + "/usr/share/zarkane/launch/zarkane.xinetd");
-  EXPECT_NE(service.find("server_args = /var/lib/zarkane /usr/bin/zarkane TELNET"), std::string::npos) << service;
+  EXPECT_NE(service.find("server_args = /var/lib/zarkane /usr/bin/zarkane TELNET"),
+            std::string::npos)
+      << service;
   EXPECT_EQ(RunCommand(root.Path() + "/usr/bin/zarkane --version").out, "zarkane 6.0.0\n");
 
   ScratchDirectory door;
-  std::filesystem::copy(root.Path() + "/usr/share/zarkane/sample", door.Path(),
-                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy(
+      root.Path() + "/usr/share/zarkane/sample", door.Path(),
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   CallOptions options = Door(door, CallerLine::kFossil, {"DOOR.CFG", "/FD"});
   options.program = root.Path() + "/usr/bin/zarkane";
   CallHarness call(options);
   ASSERT_TRUE(call.Started()) << call.StartError();
   TitleMenuQuit(call, "the packaged door");
+}
+
+// The README's DOOR.CFG example pasted as it stands: the door takes line 1
+// as the drop file's path (with the node put in) and looks for that file.
+TEST(BbsWiringTest, TheReadmesDoorCfgIsPasteable) {
+  const std::string readme = ReadText(std::string(ZARK_SOURCE_DIR) + "/README.md");
+  size_t at = readme.find("**DOOR.CFG**");
+  ASSERT_NE(at, std::string::npos);
+  at = readme.find("\n\n    ", at);
+  ASSERT_NE(at, std::string::npos);
+  std::string block;
+  for (size_t line = at + 2; readme.compare(line, 4, "    ") == 0;) {
+    size_t end = readme.find('\n', line);
+    block += readme.substr(line + 4, end - line - 4) + "\n";
+    line = end + 1;
+  }
+  EXPECT_EQ(std::count(block.begin(), block.end(), '\n'), 4) << block;
+  ScratchDirectory dir;
+  dir.Write("DOOR.CFG", block);
+  CallOptions options = Door(dir, CallerLine::kFossil, {"DOOR.CFG", "/FD"});
+  options.environment = {{"PCBNODE", "3"}};
+  CallHarness call(options);
+  ASSERT_TRUE(call.Started()) << call.StartError();
+  ASSERT_TRUE(call.WaitExit(20000));
+  const std::string log = call.ReadDoorFile("ZARK.LOG");
+  EXPECT_NE(log.find("error 53 File not found: /VAR/BBS/NODE3/DOOR.SYS\n"), std::string::npos)
+      << log;
 }
 
 }  // namespace

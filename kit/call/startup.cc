@@ -9,8 +9,8 @@
 #include "kit/line/carrier_watch.h"
 #include "kit/line/remote.h"
 #include "kit/line/telnet_filter.h"
-#include "kit/output/kit_clock.h"
 #include "kit/output/clear_screen.h"
+#include "kit/output/kit_clock.h"
 #include "kit/output/program_exit.h"
 #include "kit/output/report_error.h"
 #include "kit/output/show_text.h"
@@ -19,8 +19,8 @@
 #include "kit/screen/big_text.h"
 #include "kit/screen/local_screen.h"
 #include "kit/screen/sysop_terminal.h"
-#include "kit/state/call_state.h"
 #include "kit/state/call_arguments.h"
+#include "kit/state/call_state.h"
 #include "kit/state/door_config.h"
 #include "kit/state/kit_state.h"
 #include "platform/clock.h"
@@ -69,9 +69,9 @@ void DropFileNotice(const char* text) {
 // without a line): the run log names it, and the BBS sees a failure, not
 // a call that ended normally.
 [[noreturn]] void NoCallersLine() {
-  const std::string line = Call.LineSocket >= 0
-                               ? "handle " + std::to_string(Call.LineSocket) + " of " + Call.DropFilePath
-                               : "the caller's line on standard input and output";
+  const std::string line = Call.LineSocket >= 0 ? "handle " + std::to_string(Call.LineSocket) +
+                                                      " of " + Call.DropFilePath
+                                                : "the caller's line on standard input and output";
   LogDoorFailure(err::kDeviceUnavailable, line + " is no usable line");
   RingSysopTerminalBell();
   ClearScreen(0);

@@ -45,7 +45,8 @@ bool DoorMay(uint8_t option) {
   return option == kEcho || option == kSuppressGoAhead || option == kBinary;
 }
 bool ClientMay(uint8_t option) {
-  return option == kBinary || option == kNaws || option == kTerminalType || option == kSuppressGoAhead;
+  return option == kBinary || option == kNaws || option == kTerminalType ||
+         option == kSuppressGoAhead;
 }
 
 std::string Command(uint8_t command, uint8_t option) {
@@ -55,8 +56,8 @@ std::string Command(uint8_t command, uint8_t option) {
 // The offers: the door echoes and sends no go-ahead (the client's character
 // mode), binary both ways, and asks for the window size and terminal type.
 constexpr uint8_t kOffers[][2] = {
-    {kWill, kEcho}, {kWill, kSuppressGoAhead}, {kWill, kBinary},
-    {kDo, kBinary}, {kDo, kNaws},              {kDo, kTerminalType},
+    {kWill, kEcho}, {kWill, kSuppressGoAhead}, {kWill, kBinary}, {kDo, kBinary},
+    {kDo, kNaws},   {kDo, kTerminalType},
 };
 
 }  // namespace
@@ -104,8 +105,9 @@ void TelnetFilter::Serve(uint8_t command, uint8_t option) {
     }
     side = Side::Yes;
     if (option == kTerminalType)
-      replies_ += std::string{static_cast<char>(kIac), static_cast<char>(kSb), static_cast<char>(kTerminalType),
-                              static_cast<char>(kSend), static_cast<char>(kIac), static_cast<char>(kSe)};
+      replies_ += std::string{static_cast<char>(kIac),          static_cast<char>(kSb),
+                              static_cast<char>(kTerminalType), static_cast<char>(kSend),
+                              static_cast<char>(kIac),          static_cast<char>(kSe)};
     return;
   }
   if (option == kTimingMark && command == kDo) return Reply(kWont, option);
@@ -249,7 +251,8 @@ void TelnetPort::ServeTelnet(int wait_ms) {
   for (;;) {
     Pump();
     if (!telnet.AwaitingAnswers() || inner_->LineDropped()) return;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
     pollfd p{inner_->PollDescriptor(), POLLIN, 0};
     if (p.fd < 0) return;

@@ -90,12 +90,14 @@ TEST(FoldedLetter, LettersBecomeTheirBaseLettersInTheirCase) {
     char32_t code;
     const char* letters;
   } cases[] = {
-      {U'\u00E9', "e"},  {U'\u00C9', "E"},  {U'\u00F1', "n"},  {U'\u00D1', "N"},  {U'\u00DC', "U"},
-      {U'\u00DF', "ss"}, {U'\u00C6', "AE"}, {U'\u0153', "oe"}, {U'\u0141', "L"},  {U'\u0161', "s"},
-      {U'\u0192', "f"},  {U'\u00FF', "y"},  {U'\u00FE', ""},   {U'\u00D7', ""},   {U'\u03B1', ""},
-      {U'\u20AC', ""},   {U'A', ""},       {U'\u0000', ""},   {U'\U0001F6F8', ""},
+      {U'\u00E9', "e"}, {U'\u00C9', "E"},  {U'\u00F1', "n"},    {U'\u00D1', "N"},
+      {U'\u00DC', "U"}, {U'\u00DF', "ss"}, {U'\u00C6', "AE"},   {U'\u0153', "oe"},
+      {U'\u0141', "L"}, {U'\u0161', "s"},  {U'\u0192', "f"},    {U'\u00FF', "y"},
+      {U'\u00FE', ""},  {U'\u00D7', ""},   {U'\u03B1', ""},     {U'\u20AC', ""},
+      {U'A', ""},       {U'\u0000', ""},   {U'\U0001F6F8', ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(FoldedLetter(c.code), c.letters) << static_cast<uint32_t>(c.code);
+  for (const auto& c : cases)
+    EXPECT_EQ(FoldedLetter(c.code), c.letters) << static_cast<uint32_t>(c.code);
 }
 
 TEST(CharsetPort, FollowsTheCallersCharacterSet) {

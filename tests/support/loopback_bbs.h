@@ -23,7 +23,8 @@ enum class BbsKind {
 struct BbsOptions {
   BbsKind kind = BbsKind::kDoor32Socket;
   std::string directory;                          // the door's directory
-  std::vector<std::string> args = {"DOOR.CFG"};   // the door's words (kInetd: the script's extra words)
+  std::vector<std::string> args = {
+      "DOOR.CFG"};  // the door's words (kInetd: the script's extra words)
   // kDoor32Socket: the telnet options a BBS sets up before the door runs.
   bool negotiate = true;
 };
