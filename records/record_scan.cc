@@ -178,11 +178,15 @@ class OrderedPass {
   using Format = std::function<void(const RecordBlock&, std::string& out)>;
   using Take = std::function<bool(const RecordBlock&, const std::string& bytes)>;
 
+  // `caller_reads`: the caller reads blocks itself between batches, for a
+  // `take` that costs little beside a block (the search's, not the
+  // listing's, which writes each block out).
   OrderedPass(const ScanFile& file, const ScanOptions& options, const Format& format,
-              const Take& take)
+              const Take& take, bool caller_reads)
       : file_(file),
         format_(format),
         take_(take),
+        caller_reads_(caller_reads),
         per_block_(BlockRecords(options)),
         lead_(std::max<int32_t>(0, options.lead_records)),
         blocks_((static_cast<int64_t>(file.count) + per_block_ - 1) / per_block_),
@@ -195,10 +199,11 @@ class OrderedPass {
 
   void Run() {
     if (workers_ == 1) return RunAlone();
-    // The calling thread is one of the workers.
+    // The calling thread is one of the workers when it reads.
     std::vector<std::thread> threads;
-    threads.reserve(static_cast<std::size_t>(workers_ - 1));
-    for (int w = 1; w < workers_; ++w) threads.push_back(QuietThread([this] { GuardedWorker(); }));
+    threads.reserve(static_cast<std::size_t>(workers_));
+    for (int w = caller_reads_ ? 1 : 0; w < workers_; ++w)
+      threads.push_back(QuietThread([this] { GuardedWorker(); }));
     try {
       Feed();
     } catch (...) {
@@ -276,12 +281,12 @@ class OrderedPass {
     spare_bytes_ -= s.capacity();
     return s;
   }
-  // Under the lock: keeps buffers for the next blocks, up to the budget in
-  // all, so that a pass grows its buffers once rather than for every block;
+  // Under the lock: keeps buffers for the next blocks, up to half the budget
+  // in all, so that a pass grows its buffers once rather than for every block;
   // the rest go to `drop`, to be freed once the lock is let go.
   void KeepBuffer(std::string&& s, std::vector<std::string>& drop) {
     s.clear();
-    if (spare_bytes_ + s.capacity() <= budget_) {
+    if (spare_bytes_ + s.capacity() <= budget_ / 2) {
       spare_bytes_ += s.capacity();
       spare_.push_back(std::move(s));
     } else {
@@ -426,7 +431,7 @@ class OrderedPass {
     std::unique_lock<SpinningMutex> lock(mutex_);
     for (;;) {
       // Whatever is ready is taken at once; otherwise a block of its own.
-      while (ready_.empty() && !stop_ && prefix_ < blocks_) {
+      while (caller_reads_ && ready_.empty() && !stop_ && prefix_ < blocks_) {
         lock.unlock();
         const bool made = CallerMakesABlock(scratch);
         lock.lock();
@@ -468,6 +473,7 @@ class OrderedPass {
   const ScanFile& file_;
   const Format& format_;
   const Take& take_;
+  const bool caller_reads_;
   const int32_t per_block_;
   const int32_t lead_;
   const int64_t blocks_;
@@ -503,7 +509,7 @@ void FormatRecordBlocks(
     const std::function<void(const RecordBlock&, std::string& out)>& format,
     const std::function<bool(const RecordBlock&, const std::string& bytes)>& take) {
   const ScanFile file(path);
-  OrderedPass(file, options, format, take).Run();
+  OrderedPass(file, options, format, take, false).Run();
 }
 
 // The visit hands over the record where it lies in the outcome.
@@ -524,7 +530,8 @@ void PickedRecords(const RecordBlock& block, std::vector<int32_t>& numbers, std:
 void VisitPickedRecords(const std::string& path, const ScanOptions& options,
                         const std::function<void(const RecordBlock&, std::string& picked)>& pick,
                         const std::function<bool(int32_t number, const SightingRecord&)>& visit) {
-  FormatRecordBlocks(path, options, pick, [&](const RecordBlock&, const std::string& picked) {
+  const ScanFile file(path);
+  const OrderedPass::Take take = [&](const RecordBlock&, const std::string& picked) {
     int32_t count;
     std::memcpy(&count, picked.data() + picked.size() - sizeof count, sizeof count);
     const char* numbers = picked.data() + static_cast<std::size_t>(count) * kRecordSize;
@@ -536,5 +543,6 @@ void VisitPickedRecords(const std::string& path, const ScanOptions& options,
       if (!visit(number, *record)) return false;
     }
     return true;
-  });
+  };
+  OrderedPass(file, options, pick, take, true).Run();
 }
