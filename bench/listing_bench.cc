@@ -68,7 +68,8 @@ bool Run(const std::vector<std::string>& argv, const std::string& out, const std
 
 // Runs `argv` with its standard output into `out`, in `dir`, and returns its
 // peak resident memory in KB.
-long RunForPeak(const std::vector<std::string>& argv, const std::string& out, const std::string& dir) {
+long RunForPeak(const std::vector<std::string>& argv, const std::string& out,
+                const std::string& dir) {
   const pid_t child = fork();
   if (child == 0) {
     const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -117,38 +118,44 @@ void Measure(int pairs, long records, const std::string& dir) {
     std::filesystem::remove(archive);
     std::filesystem::remove(dir + "/pigz.gz");
   };
-  std::printf("records: %ld, UFO.$$$ %.1f MB, in %s; the door on %d threads (ScanWorkers, of %u cores), "
-              "pigz -p %d\n",
-              records, std::filesystem::file_size(plain) / 1048576.0, dir.c_str(), cores,
-              std::thread::hardware_concurrency(), cores);
-  PrintPairs("whole step, new DATA.ZIP, " + threads + " threads", "pigz -6 -p " + threads + " UFO.$$$",
+  std::printf(
+      "records: %ld, UFO.$$$ %.1f MB, in %s; the door on %d threads (ScanWorkers, of %u cores), "
+      "pigz -p %d\n",
+      records, std::filesystem::file_size(plain) / 1048576.0, dir.c_str(), cores,
+      std::thread::hardware_concurrency(), cores);
+  PrintPairs("whole step, new DATA.ZIP, " + threads + " threads",
+             "pigz -6 -p " + threads + " UFO.$$$",
              TimePairs(
                  pairs, [&] { WriteAndCompressListing(dat, listing, archive); },
                  [&] { Run(pigz, dir + "/pigz.gz", dir); }, clean),
              "<= 1.30");
   // The member replaced: a DATA.ZIP left from before.
   WriteAndCompressListing(dat, listing, archive);
-  PrintPairs("whole step, member replaced, " + threads + " thr.", "pigz -6 -p " + threads + " UFO.$$$",
-             TimePairs(
-                 pairs, [&] { WriteAndCompressListing(dat, listing, archive); },
-                 [&] { Run(pigz, dir + "/pigz.gz", dir); }, [&] { std::filesystem::remove(listing); }));
+  PrintPairs(
+      "whole step, member replaced, " + threads + " thr.", "pigz -6 -p " + threads + " UFO.$$$",
+      TimePairs(
+          pairs, [&] { WriteAndCompressListing(dat, listing, archive); },
+          [&] { Run(pigz, dir + "/pigz.gz", dir); }, [&] { std::filesystem::remove(listing); }));
   clean();
   const double door_mb = PeakMegabytes({Self(), "--once", dat, listing, archive}, "/dev/null", dir);
-  {
-    std::ofstream(dir + "/EMPTY.DAT");
-  }
+  { std::ofstream(dir + "/EMPTY.DAT"); }
   const double empty_mb =
-      PeakMegabytes({Self(), "--once", dir + "/EMPTY.DAT", dir + "/EMPTY.$$$", dir + "/EMPTY.ZIP"}, "/dev/null", dir);
+      PeakMegabytes({Self(), "--once", dir + "/EMPTY.DAT", dir + "/EMPTY.$$$", dir + "/EMPTY.ZIP"},
+                    "/dev/null", dir);
   const double pigz_mb = PeakMegabytes(pigz, dir + "/pigz.gz", dir);
-  std::printf("  peak resident memory: whole step %.1f MB (goal <= 16; %.1f MB of it this program with an empty "
-              "database), pigz -6 -p %d %.1f MB\n",
-              door_mb, empty_mb, cores, pigz_mb);
+  std::printf(
+      "  peak resident memory: whole step %.1f MB (goal <= 16; %.1f MB of it this program with an "
+      "empty "
+      "database), pigz -6 -p %d %.1f MB\n",
+      door_mb, empty_mb, cores, pigz_mb);
   const bool tested = Run({"unzip", "-tq", "DATA.ZIP"}, dir + "/test.txt", dir);
   const bool same = ZipMemberMatchesFile(archive, "UFO.$$$", plain);
-  std::printf("  DATA.ZIP %llu bytes, pigz's .gz %llu bytes; unzip -t %s; the member %s WriteListing's listing\n\n",
-              static_cast<unsigned long long>(std::filesystem::file_size(archive)),
-              static_cast<unsigned long long>(std::filesystem::file_size(dir + "/pigz.gz")),
-              tested ? "no errors" : "FAILED", same ? "is byte for byte" : "DIFFERS FROM");
+  std::printf(
+      "  DATA.ZIP %llu bytes, pigz's .gz %llu bytes; unzip -t %s; the member %s WriteListing's "
+      "listing\n\n",
+      static_cast<unsigned long long>(std::filesystem::file_size(archive)),
+      static_cast<unsigned long long>(std::filesystem::file_size(dir + "/pigz.gz")),
+      tested ? "no errors" : "FAILED", same ? "is byte for byte" : "DIFFERS FROM");
   std::fflush(stdout);
 }
 
@@ -160,15 +167,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc > 4 && std::string(argv[1]) == "--peak") {
-    std::printf("%ld\n", RunForPeak(std::vector<std::string>(argv + 4, argv + argc), argv[2], argv[3]));
+    std::printf("%ld\n",
+                RunForPeak(std::vector<std::string>(argv + 4, argv + argc), argv[2], argv[3]));
     return 0;
   }
   const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   std::vector<long> sizes;
   for (int i = 2; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
   if (sizes.empty()) sizes = {100000, 1000000};
-  std::printf("Interleaved pairs (figure, anchor, figure, anchor, ...); other work on this machine loads both "
-              "sides of each pair alike.\n");
+  std::printf(
+      "Interleaved pairs (figure, anchor, figure, anchor, ...); other work on this machine loads "
+      "both "
+      "sides of each pair alike.\n");
   for (long records : sizes) {
     const char* tmp = std::getenv("TMPDIR");
     std::string dir_template = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zark-bench-XXXXXX";
