@@ -141,7 +141,7 @@ void WriteListing(const std::string& database, const std::string& listing,
 ScanOptions ListingScanOptions() {
   ScanOptions options;
   options.block_records = 128;
-  options.ahead_bytes = 1u << 20;
+  options.ahead_bytes = 3u << 20;
   return options;
 }
 

@@ -12,9 +12,10 @@ void WriteListing(const std::string& database, const std::string& listing,
                   const std::function<void(int32_t)>& progress = {});
 
 // How the listing's pass cuts its work: blocks of 128 records (about 165 KiB
-// of text each, as pigz's blocks) and about 1 MiB of finished blocks waiting
-// for the writer, on ScanWorkers() threads: a listing then needs about
-// 0.4 MB a thread whatever the size of the database.
+// of text each, as pigz's blocks) and about 3 MiB of finished blocks waiting
+// for the writer, on ScanWorkers() threads: some 6 MB at eight threads
+// whatever the size of the database, and the writer's pauses on a loaded
+// machine do not stop the workers at once.
 ScanOptions ListingScanOptions();
 
 // Both steps in one pass: the listing file of WriteListing, and DATA.ZIP with
