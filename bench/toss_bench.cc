@@ -64,12 +64,15 @@ int main(int argc, char** argv) {
   mkdir("ZARKPOST.WRK", 0700);
   std::ostringstream sink;
   ResetConsole(&sink, false);
-  const auto fresh = [] { Shell("rm -f UFO.DAT UFO.PND ZARKPOST.WRK/* && cp base UFO.DAT && sync"); };
+  const auto fresh = [] {
+    Shell("rm -f UFO.DAT UFO.PND ZARKPOST.WRK/* && cp base UFO.DAT && sync");
+  };
   const auto check = [] {
     if (RecordCount("UFO.DAT") != 1100000) std::fprintf(stderr, "the wrong count\n"), std::exit(1);
   };
   std::printf("toss of 100,000 records into 1,000,000, on disk, interleaved pairs (one thread):\n");
-  PrintPairs("TossRecords (blocks of " + std::to_string(kTossBlockRecords) + ")", "one append + fsync",
+  PrintPairs("TossRecords (blocks of " + std::to_string(kTossBlockRecords) + ")",
+             "one append + fsync",
              TimePairs(
                  pairs,
                  [&] {
