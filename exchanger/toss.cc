@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "exchanger/address_value.h"
@@ -85,8 +86,9 @@ void UnpackReceived(const std::string& inboundDir, const std::string& name) {
 
 // The received records, a trailing fragment counted and zero-filled as the
 // record rules count and read it.
-std::string ReceivedRecords() {
-  std::string bytes = ReadPlainFile(WorkFile(kReceivedRecords));
+// `bytes`: the file as this run read it already, if it did.
+std::string ReceivedRecords(std::string bytes) {
+  if (bytes.empty()) bytes = ReadPlainFile(WorkFile(kReceivedRecords));
   const int64_t count = static_cast<int64_t>((bytes.size() + kRecordSize / 2) / kRecordSize);
   bytes.resize(static_cast<std::size_t>(count) * kRecordSize, '\0');
   return bytes;
@@ -156,6 +158,7 @@ void TossInbound() {
   ConsoleLine("Searching " + inboundDir + " for *.UFO...");
   StepRecord step(WorkFile(kInboundStep));
   std::string name;
+  std::string received;  // UFO.TMP's bytes once read for the batch's id: read once a run
   if (step.Load()) {
     name = step.Get("received");
     ConsoleLine("Finishing the last run's toss of " + inboundDir + "/" + name);
@@ -169,7 +172,8 @@ void TossInbound() {
     // An old system's archive carries no id: it gets one from what it holds,
     // the same at every system it reaches directly.
     const std::string batch =
-        trail.batch.empty() ? ContentBatchId(trail.sender, ReadPlainFile(WorkFile(kReceivedRecords))) : trail.batch;
+        trail.batch.empty() ? ContentBatchId(trail.sender, received = ReadPlainFile(WorkFile(kReceivedRecords)))
+                            : trail.batch;
     if (BatchSeen(batch)) {
       // Came again by another road: every sighting of it is here already.
       ConsoleLine("Deleting " + inboundDir + "/" + name + " (its sightings were tossed before)");
@@ -184,7 +188,7 @@ void TossInbound() {
   }
   const std::string archive = inboundDir + "/" + name;
   if (step.Get("stage") == "toss") {
-    TossRecords(ReceivedRecords(), step);
+    TossRecords(ReceivedRecords(std::move(received)), step);
     // Before anything more is done: a later arrival of the batch is dropped.
     RecordBatchSeen(step.Get("batch"));
     step.Set("stage", "forward");
