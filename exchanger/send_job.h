@@ -2,12 +2,18 @@
 // Packing one archive and writing its file-attach messages, as steps that a
 // killed run's successor finishes: the archive is made under a private name
 // and renamed into the door's directory whole; before each message the step
-// record names the node and the message number, so a message already written
-// is never written twice and an archive once packed is always attached.
+// record names the node and the message number, and each message is staged
+// under a name no tosser reads before it is published under its number, so
+// a message a tosser may already have taken is never written twice and an
+// archive once packed is always attached.
 #include <set>
 #include <string>
 
 #include "exchanger/step_record.h"
+
+// How a job's staged message in the netmail folder ends: spared by the
+// clean-up of killed runs' scratch, since its step record relies on it.
+inline constexpr const char* kStagedMessageEnd = ".stage";
 
 struct SendPlan {
   std::string records;                // the UFO.TMP member's source
