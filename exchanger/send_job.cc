@@ -174,7 +174,7 @@ std::string PackAndSend(const SendPlan& plan, StepRecord& step) {
     step.Set("node", 0);
     step.Erase("message");
     step.Erase("attach");
-    step.Erase("stage");
+    step.Erase("message_stage");
     step.Save();
   }
   if (step.Get("send") == "mail") {
@@ -185,10 +185,10 @@ std::string PackAndSend(const SendPlan& plan, StepRecord& step) {
     // Still being staged: written again from the start, under a number
     // chosen now.
     if (!step.Get("message").empty() && index < list.entries.size()) {
-      if (step.Get("stage") == "staged") {
+      if (step.Get("message_stage") == "staged") {
         PublishStaged(step);
         ++index;
-      } else if (step.Get("stage").empty() &&
+      } else if (step.Get("message_stage").empty() &&
                  MessageWritten(static_cast<int>(step.Number("message")),
                                 step.Get("attach").empty() ? archive : step.Get("attach"))) {
         ++index;
@@ -218,13 +218,13 @@ std::string PackAndSend(const SendPlan& plan, StepRecord& step) {
       step.Set("node", static_cast<long long>(index));
       step.Set("message", Exchange.messageNumber);
       step.Set("attach", attach);
-      step.Set("stage", "writing");
+      step.Set("message_stage", "writing");
       step.Save();
       if (attach != archive) LinkForNode(archive, attach);
       ConsoleLine("Writing NetMsg # " + std::to_string(Exchange.messageNumber));
       ConsoleLine("Sending " + attach + " " + JoinAddress(entry));
       StageNetmail(Exchange.config, entry, attach, StagedMessage(step));
-      step.Set("stage", "staged");
+      step.Set("message_stage", "staged");
       step.Save();
       PublishStaged(step);
     }
@@ -232,7 +232,7 @@ std::string PackAndSend(const SendPlan& plan, StepRecord& step) {
     step.Set("send", "done");
     step.Erase("message");
     step.Erase("attach");
-    step.Erase("stage");
+    step.Erase("message_stage");
     step.Save();
   }
   return archive;

@@ -25,6 +25,7 @@ struct SendPlan {
 };
 
 // Runs the steps `step` has not done yet (its key "send": "" to start, then
-// "pack", "mail", "done"); saves `step` after each. Gives the archive's name,
+// "pack", "mail", "done"; while mailing "node", "message", "attach" and
+// "message_stage": "writing", then "staged"); saves `step` after each. Gives the archive's name,
 // or "" when no node was to be sent to (then nothing is packed).
 std::string PackAndSend(const SendPlan& plan, StepRecord& step);
