@@ -100,7 +100,8 @@ struct Bytes {
     for (const auto& e : fs::directory_iterator(dir, ec)) {
       if (!e.is_regular_file() || !IsArchive(e.path().filename().string())) continue;
       struct stat st;
-      if (::stat(e.path().c_str(), &st) == 0 && seen.insert({st.st_dev, st.st_ino}).second) delivered += st.st_size;
+      if (::stat(e.path().c_str(), &st) == 0 && seen.insert({st.st_dev, st.st_ino}).second)
+        delivered += st.st_size;
     }
   }
 };
@@ -109,13 +110,15 @@ struct Network {
   bool fidonet = false;
   int n = 0;
   std::vector<std::vector<int>> peers;
-  std::vector<TestNode> doors;           // carrier
-  std::vector<FidoSystem> systems;       // fidonet
+  std::vector<TestNode> doors;      // carrier
+  std::vector<FidoSystem> systems;  // fidonet
   std::vector<std::unique_ptr<BinkdServer>> servers;
   std::string binkd, crashmail, timeout;
   ScratchDir root;
   bool Old(int i) const { return i >= n - 2; }
-  TestNode& Door(int i) { return fidonet ? systems[static_cast<std::size_t>(i)].door : doors[static_cast<std::size_t>(i)]; }
+  TestNode& Door(int i) {
+    return fidonet ? systems[static_cast<std::size_t>(i)].door : doors[static_cast<std::size_t>(i)];
+  }
   std::string Log(int i) { return root.File("log" + std::to_string(i)); }
 };
 
@@ -125,7 +128,8 @@ void Build(Network& net) {
   for (int i = 0; i < net.n; ++i) {
     if (net.fidonet) {
       ports.push_back(FreeLoopbackPort(ports));
-      net.systems.push_back(MakeFidoSystem(net.root.File("s" + std::to_string(i)), i + 1, ports.back()));
+      net.systems.push_back(
+          MakeFidoSystem(net.root.File("s" + std::to_string(i)), i + 1, ports.back()));
     } else {
       net.doors.push_back(MakeTestNode(net.root.File("s" + std::to_string(i)), 1, 100 + i, i + 1));
     }
@@ -142,7 +146,8 @@ void Build(Network& net) {
   }
   if (net.fidonet)
     for (int i = 0; i < net.n; ++i) {
-      net.servers.push_back(std::make_unique<BinkdServer>(net.binkd, net.systems[static_cast<std::size_t>(i)], net.Log(i)));
+      net.servers.push_back(std::make_unique<BinkdServer>(
+          net.binkd, net.systems[static_cast<std::size_t>(i)], net.Log(i)));
       if (!net.servers.back()->WaitListening()) {
         std::cerr << "binkd of system " << i + 1 << " does not listen" << std::endl;
         std::exit(1);
@@ -158,7 +163,8 @@ bool Quiet(Network& net, bool newOnly = false) {
       if (e.is_regular_file()) return false;
     if (fs::exists(net.Door(i).dir + "/ZARKPOST.WRK")) return false;
     if (net.fidonet)
-      for (const auto& e : fs::directory_iterator(net.systems[static_cast<std::size_t>(i)].Outbound(), ec))
+      for (const auto& e :
+           fs::directory_iterator(net.systems[static_cast<std::size_t>(i)].Outbound(), ec))
         if (e.is_regular_file()) return false;
   }
   return true;
@@ -187,10 +193,12 @@ int main(int argc, char** argv) {
     }
   }
   Build(net);
-  std::cout << (net.fidonet ? "real binkd and CrashMail" : "test carrier") << ", " << net.n << " systems ("
-            << net.n - 2 << " new in a ring with chords, 2 old-style leaves), diameter " << Diameter(net.peers)
-            << ", " << batches << " batches per system (" << batches * net.n << " in all), events synchronized, "
-            << workers << " parallel runs, zarkpost " << ZarkpostProgram() << std::endl;
+  std::cout << (net.fidonet ? "real binkd and CrashMail" : "test carrier") << ", " << net.n
+            << " systems (" << net.n - 2
+            << " new in a ring with chords, 2 old-style leaves), diameter " << Diameter(net.peers)
+            << ", " << batches << " batches per system (" << batches * net.n
+            << " in all), events synchronized, " << workers << " parallel runs, zarkpost "
+            << ZarkpostProgram() << std::endl;
 
   Bytes bytes;
   std::map<std::string, unsigned long long> originSize;  // tag -> its first archive's size
@@ -199,8 +207,9 @@ int main(int argc, char** argv) {
   int quietRound = -1, newQuietRound = -1, failures = 0;
   auto exchange = [&](int i) {
     if (net.Old(i)) return;  // run on the main thread: its support code is not thread-safe
-    const int status = net.fidonet ? RunSystemZarkpost(net.systems[static_cast<std::size_t>(i)], net.Log(i))
-                                   : RunZarkpost(net.Door(i).dir).status;
+    const int status = net.fidonet
+                           ? RunSystemZarkpost(net.systems[static_cast<std::size_t>(i)], net.Log(i))
+                           : RunZarkpost(net.Door(i).dir).status;
     if (status != 0) ++failures;
   };
   for (int round = 1; round <= maxRounds; ++round) {
@@ -211,7 +220,9 @@ int main(int argc, char** argv) {
       }
     if (net.fidonet)
       Parallel(net.n, workers, [&](int i) {
-        RunLogged({net.crashmail, "SETTINGS", net.systems[static_cast<std::size_t>(i)].Prefs(), "TOSS"}, net.Log(i));
+        RunLogged(
+            {net.crashmail, "SETTINGS", net.systems[static_cast<std::size_t>(i)].Prefs(), "TOSS"},
+            net.Log(i));
       });
     for (int i = 0; i < net.n; ++i) bytes.Inbound(net.Door(i).Inbound());
     Parallel(net.n, workers, exchange);
@@ -222,7 +233,8 @@ int main(int argc, char** argv) {
       for (const auto& e : fs::directory_iterator(net.Door(i).dir)) {
         const std::string name = e.path().filename().string();
         struct stat st;
-        if (!e.is_regular_file() || !name.ends_with(".UFO") || ::stat(e.path().c_str(), &st) != 0) continue;
+        if (!e.is_regular_file() || !name.ends_with(".UFO") || ::stat(e.path().c_str(), &st) != 0)
+          continue;
         if (!doorArchives.insert({st.st_dev, st.st_ino}).second) continue;
         for (const auto& shape : ArchivedShapes(e.path().string()))
           if (shape.rfind("S" + std::to_string(i + 1) + "-", 0) == 0 && !originSize.count(shape))
@@ -230,10 +242,14 @@ int main(int argc, char** argv) {
       }
     if (net.fidonet) {
       Parallel(net.n, workers, [&](int i) {
-        RunLogged({net.crashmail, "SETTINGS", net.systems[static_cast<std::size_t>(i)].Prefs(), "SCAN"}, net.Log(i));
+        RunLogged(
+            {net.crashmail, "SETTINGS", net.systems[static_cast<std::size_t>(i)].Prefs(), "SCAN"},
+            net.Log(i));
       });
       Parallel(net.n, workers, [&](int i) {
-        RunLogged({net.timeout, "60", net.binkd, "-p", net.systems[static_cast<std::size_t>(i)].Binkd()}, net.Log(i));
+        RunLogged(
+            {net.timeout, "60", net.binkd, "-p", net.systems[static_cast<std::size_t>(i)].Binkd()},
+            net.Log(i));
       });
     } else {
       std::vector<TestNode*> all;
@@ -273,20 +289,22 @@ int main(int argc, char** argv) {
     std::printf("%6d%s %8d %8d %8d\n", i + 1, net.Old(i) ? "o" : " ", p, d, m);
   }
   unsigned long long minimum = 0;
-  for (const auto& [tag, size] : originSize) minimum += size * static_cast<unsigned long long>(net.n - 1);
-  std::printf("all: present %d, doubled %d, missing %d (of %zu sightings x %d systems)\n", present, doubled, missing,
-              tags.size(), net.n);
+  for (const auto& [tag, size] : originSize)
+    minimum += size * static_cast<unsigned long long>(net.n - 1);
+  std::printf("all: present %d, doubled %d, missing %d (of %zu sightings x %d systems)\n", present,
+              doubled, missing, tags.size(), net.n);
   // Rounds counted from the last round that saved a batch.
   if (newQuietRound > 0)
-    std::printf("rounds to quiet, new systems: %d (diameter %d)\n", newQuietRound - batches + 1, Diameter(net.peers));
-  else
-    std::printf("rounds to quiet, new systems: not quiet after %d rounds\n", maxRounds);
+    std::printf("rounds to quiet, new systems: %d (diameter %d)\n", newQuietRound - batches + 1,
+                Diameter(net.peers));
+  else std::printf("rounds to quiet, new systems: not quiet after %d rounds\n", maxRounds);
   if (quietRound > 0)
-    std::printf("rounds to quiet, all (old-style leaves toss one archive per run): %d\n", quietRound - batches + 1);
-  else
-    std::printf("rounds to quiet, all: not quiet after %d rounds\n", maxRounds);
-  std::printf("archive bytes delivered: %llu, minimum %llu (%zu batches measured), ratio %.2f\n", bytes.delivered,
-              minimum, originSize.size(), minimum ? static_cast<double>(bytes.delivered) / minimum : 0.0);
+    std::printf("rounds to quiet, all (old-style leaves toss one archive per run): %d\n",
+                quietRound - batches + 1);
+  else std::printf("rounds to quiet, all: not quiet after %d rounds\n", maxRounds);
+  std::printf("archive bytes delivered: %llu, minimum %llu (%zu batches measured), ratio %.2f\n",
+              bytes.delivered, minimum, originSize.size(),
+              minimum ? static_cast<double>(bytes.delivered) / minimum : 0.0);
   std::printf("zarkpost runs that failed: %d\n", failures);
   return 0;
 }

@@ -15,7 +15,8 @@ constexpr const char* kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 std::string Base36(uint64_t value, int width) {
   std::string s(static_cast<std::size_t>(width), '0');
-  for (int i = width - 1; i >= 0; --i, value /= 36) s[static_cast<std::size_t>(i)] = kDigits[value % 36];
+  for (int i = width - 1; i >= 0; --i, value /= 36)
+    s[static_cast<std::size_t>(i)] = kDigits[value % 36];
   return s;
 }
 
@@ -58,11 +59,13 @@ bool IsArchiveNameForm(const std::string& name) {
 
 std::string NextArchiveName(const std::string& ownAddress, const ReservedName& reserved) {
   uint64_t counter = StoredCounter();
-  for (uint64_t tries = 0; tries < kArchiveCounterSpan; ++tries, counter = (counter + 1) % kArchiveCounterSpan) {
+  for (uint64_t tries = 0; tries < kArchiveCounterSpan;
+       ++tries, counter = (counter + 1) % kArchiveCounterSpan) {
     const std::string name = ArchiveNameFor(ownAddress, counter);
     if (!FindDosName(name).empty() || (reserved && reserved(name))) continue;
     // On disk before the name is used: never given out twice.
-    WriteFileAtomically(kArchiveCounterName, std::to_string((counter + 1) % kArchiveCounterSpan) + "\r\n");
+    WriteFileAtomically(kArchiveCounterName,
+                        std::to_string((counter + 1) % kArchiveCounterSpan) + "\r\n");
     return name;
   }
   RaiseError(err::kFileAlreadyExists, 0, "every archive name is taken");

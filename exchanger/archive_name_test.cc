@@ -31,7 +31,8 @@ TEST_F(ArchiveNameTest, AnEightThreeNameOfTheAddressTagAndTheCounter) {
   EXPECT_TRUE(IsArchiveNameForm("12253742.ufo"));  // an old system's, too
   // Neighbouring addresses of one net get tags of their own.
   std::set<std::string> tags;
-  for (int node = 1; node <= 20; ++node) tags.insert(AddressTag("99:99/" + std::to_string(node) + ".0"));
+  for (int node = 1; node <= 20; ++node)
+    tags.insert(AddressTag("99:99/" + std::to_string(node) + ".0"));
   EXPECT_EQ(tags.size(), 20u);
 }
 
@@ -41,7 +42,9 @@ TEST_F(ArchiveNameTest, TheCounterGoesForwardOnDiskAndPassesNamesTaken) {
   EXPECT_EQ(NextArchiveName(a), ArchiveNameFor(a, 41));
   EXPECT_EQ(ReadWholeFile(kArchiveCounterName), "42\r\n");  // before the name is used
   WriteWholeFile(ArchiveNameFor(a, 42), "still waiting");
-  const ReservedName reserved = [&](const std::string& name) { return name == ArchiveNameFor(a, 43); };
+  const ReservedName reserved = [&](const std::string& name) {
+    return name == ArchiveNameFor(a, 43);
+  };
   EXPECT_EQ(NextArchiveName(a, reserved), ArchiveNameFor(a, 44));
   EXPECT_EQ(ReadWholeFile(kArchiveCounterName), "45\r\n");
 }

@@ -125,17 +125,27 @@ TEST_F(ExchangerRunTest, PacksUfoTmpAndSendsItToEveryNode) {
             "\n"
             "Opening Mail.CFG File for information.....\n"
             "Examining NetMail *.MSG Message Path....\n"
-            "Searching " + dir_.path() + " for ufo.tmp...\n"
-            "UFO.TMP\n"
-            "Writing NetMsg # 8\n"
-            "Sending " + Name(0) + " 1:100/1.0\n"
-            "Writing NetMsg # 9\n"
-            "Sending " + Name(1) + " 1:200/2.0\n"
-            "Writing NetMsg # 10\n"
-            "Sending " + Name(2) + " 1:300/3.0\n"
-            "Examining NetMail *.MSG Message Path....\n"
-            "Searching " + dir_.path() + "/in for *.UFO...\n"
-            "DONE! No Errors Detected\n");
+            "Searching " +
+                dir_.path() +
+                " for ufo.tmp...\n"
+                "UFO.TMP\n"
+                "Writing NetMsg # 8\n"
+                "Sending " +
+                Name(0) +
+                " 1:100/1.0\n"
+                "Writing NetMsg # 9\n"
+                "Sending " +
+                Name(1) +
+                " 1:200/2.0\n"
+                "Writing NetMsg # 10\n"
+                "Sending " +
+                Name(2) +
+                " 1:300/3.0\n"
+                "Examining NetMail *.MSG Message Path....\n"
+                "Searching " +
+                dir_.path() +
+                "/in for *.UFO...\n"
+                "DONE! No Errors Detected\n");
   EXPECT_EQ(Exchange.messageNumber, 11);
   EXPECT_EQ(Dest("8.msg", 166), 1);
   EXPECT_EQ(Dest("10.msg", 174), 300);
@@ -250,16 +260,20 @@ TEST_F(ExchangerRunTest, TossesFourRecordsIntoAHundred) {
   EXPECT_EQ(ReadRecord("UFO.DAT", 101).Get(Field::Shape).substr(0, 4), "ONE ");
   EXPECT_EQ(ReadRecord("UFO.DAT", 104).Get(Field::Shape).substr(0, 4), "FOUR");
   const std::string tail = Out().substr(Out().find("for *.UFO...\n") + 13);
-  EXPECT_EQ(tail,
-            "Unzipping " + dir_.path() + "/in/11111111.UFO\n"
-            " Tossing Sighting #  1 into main Database.\n"
-            " Tossing Sighting #  2 into main Database.\n"
-            " Tossing Sighting #  3 into main Database.\n"
-            " Tossing Sighting #  4 into main Database.\n"
-            "Writing NetMsg # 2\n"
-            "Sending " + Name(0) + " 1:200/2.0\n"
-            "Deleting " + dir_.path() + "/in/11111111.UFO\n"
-            "DONE! No Errors Detected\n");
+  EXPECT_EQ(tail, "Unzipping " + dir_.path() +
+                      "/in/11111111.UFO\n"
+                      " Tossing Sighting #  1 into main Database.\n"
+                      " Tossing Sighting #  2 into main Database.\n"
+                      " Tossing Sighting #  3 into main Database.\n"
+                      " Tossing Sighting #  4 into main Database.\n"
+                      "Writing NetMsg # 2\n"
+                      "Sending " +
+                      Name(0) +
+                      " 1:200/2.0\n"
+                      "Deleting " +
+                      dir_.path() +
+                      "/in/11111111.UFO\n"
+                      "DONE! No Errors Detected\n");
   EXPECT_FALSE(fs::exists("in/11111111.UFO"));
   EXPECT_FALSE(fs::exists(kTossWorkDir));
   // The forwarded archive carries this system's address and the same records;

@@ -13,14 +13,15 @@
 #include "platform/file_io.h"
 
 bool LinkUnsupported(int error) {
-  return error == EPERM || error == EXDEV || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
-         error == ENOSYS;
+  return error == EPERM || error == EXDEV || error == EMLINK || error == ENOTSUP ||
+         error == EOPNOTSUPP || error == ENOSYS;
 }
 
 bool MoveUnlessThere(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) RaiseErrno(errno, 0, to);
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+      RaiseErrno(errno, 0, to);
     // A file system that cannot refuse a replacement: only one run works in
     // these folders (the run lock), so looking first is enough.
     struct stat st;

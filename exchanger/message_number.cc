@@ -18,7 +18,8 @@ std::set<int> TakenNumbers(const std::string& netmailDir, double* highest = null
   std::set<int> taken;
   double top = 0;
   FileSearch search;
-  for (std::string name = FindFile(search, netmailDir + "/*.msg"); !name.empty(); name = FindFile(search, "")) {
+  for (std::string name = FindFile(search, netmailDir + "/*.msg"); !name.empty();
+       name = FindFile(search, "")) {
     const double n = MessageStemNumber(name);
     if (n >= 1 && n > top) top = n;
     if (n >= kFirstMessageNumber && n <= kLastMessageNumber) taken.insert(static_cast<int>(n));
@@ -79,5 +80,6 @@ void RequireMessageNumber(const std::string& netmailDir, int16_t number) {
 }
 
 int FreeMessageNumbers(const std::string& netmailDir) {
-  return kLastMessageNumber - kFirstMessageNumber + 1 - static_cast<int>(TakenNumbers(netmailDir).size());
+  return kLastMessageNumber - kFirstMessageNumber + 1 -
+         static_cast<int>(TakenNumbers(netmailDir).size());
 }

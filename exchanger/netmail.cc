@@ -119,8 +119,8 @@ std::string NetmailBytes(const ExchangerConfig& config, const NodeEntry& entry, 
   return header + text;
 }
 
-void StageNetmail(const ExchangerConfig& config, const NodeEntry& entry, const std::string& archiveName,
-                  const std::string& staged) {
+void StageNetmail(const ExchangerConfig& config, const NodeEntry& entry,
+                  const std::string& archiveName, const std::string& staged) {
   const std::string bytes = NetmailBytes(config, entry, archiveName, Now());
   ::unlink(staged.c_str());  // what a killed run began
   OwnedFd f(::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
@@ -147,12 +147,13 @@ std::string MessagePath(const std::string& netmailDir, int16_t number) {
   return netmailDir + "/" + std::to_string(number) + ".msg";
 }
 
-void WriteNetmail(const ExchangerConfig& config, const NodeEntry& entry, const std::string& archiveName,
-                  int16_t number) {
+void WriteNetmail(const ExchangerConfig& config, const NodeEntry& entry,
+                  const std::string& archiveName, int16_t number) {
   // Written whole under a name no tosser reads, then moved into place: a
   // mailer never sees half a message, and the move never replaces another
   // program's message of the same number.
-  const std::string staged = config.netmailDir + "/.zarkpost-" + std::to_string(::getpid()) + ".new";
+  const std::string staged =
+      config.netmailDir + "/.zarkpost-" + std::to_string(::getpid()) + ".new";
   StageNetmail(config, entry, archiveName, staged);
   if (!PublishNetmail(staged, config.netmailDir, number)) {
     ::unlink(staged.c_str());

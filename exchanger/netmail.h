@@ -39,8 +39,8 @@ std::string MessagePath(const std::string& netmailDir, int16_t number);
 // whole under `staged`, a name in the netmail folder no tosser reads (it
 // replaces what a killed run left there), then published under its number.
 // Once staged, a staged file that is gone was published.
-void StageNetmail(const ExchangerConfig& config, const NodeEntry& entry, const std::string& archiveName,
-                  const std::string& staged);
+void StageNetmail(const ExchangerConfig& config, const NodeEntry& entry,
+                  const std::string& archiveName, const std::string& staged);
 // Moves the staged message to <number>.msg unless that name is taken: false
 // (nothing moved) when it is.
 bool PublishNetmail(const std::string& staged, const std::string& netmailDir, int16_t number);

@@ -73,7 +73,8 @@ void SendArchive(const std::string& archiveName) {
     ConsoleLine("Writing NetMsg # " + std::to_string(Exchange.messageNumber));
     ConsoleLine("Sending " + archiveName + " " + JoinAddress(entry));
     WriteNetmail(Exchange.config, entry, archiveName, Exchange.messageNumber);
-    Exchange.messageNumber = AdvanceMessageNumber(Exchange.config.netmailDir, Exchange.messageNumber);
+    Exchange.messageNumber =
+        AdvanceMessageNumber(Exchange.config.netmailDir, Exchange.messageNumber);
   }
   if (list.endsInsideGroup) RaiseNodeListEnded();
 }

@@ -42,7 +42,8 @@ void RecordBatchSeen(const std::string& id, const std::string& recordsHash) {
   for (const auto& line : lines)
     if (Matches(line, id, recordsHash)) return;
   lines.push_back(id + " " + recordsHash);
-  if (lines.size() > kMaxSeenBatches) lines.erase(lines.begin(), lines.end() - static_cast<long>(kMaxSeenBatches));
+  if (lines.size() > kMaxSeenBatches)
+    lines.erase(lines.begin(), lines.end() - static_cast<long>(kMaxSeenBatches));
   std::string text;
   for (const auto& s : lines) text += s + "\n";
   WriteFileAtomically(kSeenBatchesName, text);

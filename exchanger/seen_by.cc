@@ -61,7 +61,8 @@ bool IsAddressText(const std::string& address) {
   std::size_t at = 0;
   for (char separator : {':', '/', '.', '\0'}) {
     const std::size_t end = separator == '\0' ? address.size() : address.find(separator, at);
-    if (end == std::string::npos || !AddressNumber(std::string_view(address).substr(at, end - at))) return false;
+    if (end == std::string::npos || !AddressNumber(std::string_view(address).substr(at, end - at)))
+      return false;
     at = end + 1;
   }
   return true;
@@ -82,7 +83,8 @@ bool IsBatchIdFor(const std::string& id, const std::string& origin) {
   if (origin.empty() || id.rfind(from, 0) != 0) return false;
   const std::string rest = id.substr(from.size());
   const std::size_t dash = rest.find('-');
-  if (dash == 0 || dash == std::string::npos || dash > 16 || rest.size() - dash - 1 != 16) return false;
+  if (dash == 0 || dash == std::string::npos || dash > 16 || rest.size() - dash - 1 != 16)
+    return false;
   for (std::size_t i = 0; i < rest.size(); ++i)
     if (i != dash && !HexDigit(rest[i])) return false;
   return true;
@@ -143,7 +145,8 @@ BatchTrail ParseSeenBy(const std::string& text) {
   // not of an id's form, is a forgery or damage.
   if (!IsBatchIdFor(trail.batch, trail.origin))
     RaiseError(err::kTypeMismatch, 0,
-               std::string(kSeenByName) + ": the BATCH id is not an id made at its ORIGIN " + trail.origin);
+               std::string(kSeenByName) + ": the BATCH id is not an id made at its ORIGIN " +
+                   trail.origin);
   return trail;
 }
 
@@ -167,8 +170,9 @@ std::string SeenByText(const ExchangerConfig& config, const BatchTrail& trail) {
   // Every value is checked for its length on receipt, so this holds; a
   // forward the next system would refuse is never sent.
   if (t.size() > kMaxSeenByBytes)
-    RaiseError(err::kTypeMismatch, 0, std::string(kSeenByName) + " would pass " + std::to_string(kMaxSeenByBytes) +
-                                          " bytes; nothing was sent");
+    RaiseError(err::kTypeMismatch, 0,
+               std::string(kSeenByName) + " would pass " + std::to_string(kMaxSeenByBytes) +
+                   " bytes; nothing was sent");
   return t;
 }
 

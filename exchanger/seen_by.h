@@ -31,8 +31,8 @@ NodeEntry ReadSenderAddress(const std::string& path);
 
 // Longest values a received SEENBY.DAT may hold: every one is checked for
 // its kind and length, so a forward stays within kMaxSeenByBytes.
-inline constexpr std::size_t kMaxAddressValueLength = 12;   // one of the four lines
-inline constexpr std::size_t kMaxTrailAddressLength = 51;   // an ORIGIN or PASSED address
+inline constexpr std::size_t kMaxAddressValueLength = 12;  // one of the four lines
+inline constexpr std::size_t kMaxTrailAddressLength = 51;  // an ORIGIN or PASSED address
 inline constexpr std::size_t kMaxBatchIdLength = 100;
 
 // The sender and the trail lines of a received SEENBY.DAT's text; unknown

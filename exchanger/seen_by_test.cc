@@ -23,9 +23,9 @@ TEST(SeenByTest, OldFourLinesAndNewTrailsAreReadAlike) {
   EXPECT_TRUE(old.batch.empty());
   EXPECT_TRUE(old.passed.empty());
 
-  const BatchTrail trail = ParseSeenBy(
-      "1\r\n200\r\n2\r\n0\r\nORIGIN 1:100/1.0\r\nBATCH " + kId +
-      "\r\nPASSED 1:100/1.0\r\nPASSED 1:200/2.0  \r\nSOMETHING LATER\r\n");
+  const BatchTrail trail =
+      ParseSeenBy("1\r\n200\r\n2\r\n0\r\nORIGIN 1:100/1.0\r\nBATCH " + kId +
+                  "\r\nPASSED 1:100/1.0\r\nPASSED 1:200/2.0  \r\nSOMETHING LATER\r\n");
   EXPECT_EQ(JoinAddress(trail.sender), "1:200/2.0");
   EXPECT_EQ(trail.origin, "1:100/1.0");
   EXPECT_EQ(trail.batch, kId);
@@ -63,11 +63,13 @@ TEST(SeenByTest, MalformedLinesAreRefused) {
       {"net line of 2,000 digits", "1\r\n" + std::string(2000, '7') + "\r\n2\r\n0\r\n"},
       {"zone not a number", "one\r\n200\r\n2\r\n0\r\n"},
       {"node too large", "1\r\n200\r\n40000\r\n0\r\n"},
-      {"ORIGIN of 2,000 bytes", head + "ORIGIN 1:100/1.0" + std::string(2000, '0') + "\r\nBATCH " + kId + "\r\n"},
+      {"ORIGIN of 2,000 bytes",
+       head + "ORIGIN 1:100/1.0" + std::string(2000, '0') + "\r\nBATCH " + kId + "\r\n"},
       {"ORIGIN no address", head + "ORIGIN somewhere\r\nBATCH " + kId + "\r\n"},
       {"PASSED no address", head + good + "PASSED 1:100/x.0\r\n"},
       {"BATCH of another origin", head + "ORIGIN 1:300/3.0\r\nBATCH " + kId + "\r\n"},
-      {"BATCH too long", head + "ORIGIN 1:100/1.0\r\nBATCH " + kId + std::string(200, 'a') + "\r\n"},
+      {"BATCH too long",
+       head + "ORIGIN 1:100/1.0\r\nBATCH " + kId + std::string(200, 'a') + "\r\n"},
       {"BATCH without origin", head + "BATCH " + kId + "\r\n"},
       {"old id of the wrong length", head + "ORIGIN 1:100/1.0\r\nBATCH old-1234\r\n"},
       {"two BATCH lines", head + good + "BATCH " + kId + "\r\n"},
@@ -83,7 +85,8 @@ TEST(SeenByTest, MalformedLinesAreRefused) {
   }
   // Blanks around numbers, as an old MAIL.CFG may have them, are addresses.
   EXPECT_NO_THROW(ParseSeenBy(" 1 \r\n200\r\n2\r\n0\r\n" + good + "PASSED 1 :100/1.0\r\n"));
-  EXPECT_NO_THROW(ParseSeenBy(head + "ORIGIN 1:100/1.0\r\nBATCH old-" + std::string(32, 'a') + "\r\n"));
+  EXPECT_NO_THROW(
+      ParseSeenBy(head + "ORIGIN 1:100/1.0\r\nBATCH old-" + std::string(32, 'a') + "\r\n"));
 }
 
 TEST(SeenByTest, ForwardsStayWithinTheLimitWhateverTheyReceived) {
@@ -91,7 +94,8 @@ TEST(SeenByTest, ForwardsStayWithinTheLimitWhateverTheyReceived) {
   const std::string longest = "32767 :32767 /32767 .32767";
   ASSERT_TRUE(IsAddressText(longest));
   std::string text = "32767\r\n32767\r\n32767\r\n32767\r\nORIGIN " + longest + "\r\nBATCH " +
-                     std::string("32767_:32767_/32767_.32767-ffffffffffffffff-0123456789abcdef") + "\r\n";
+                     std::string("32767_:32767_/32767_.32767-ffffffffffffffff-0123456789abcdef") +
+                     "\r\n";
   while (text.size() < kMaxSeenByBytes - 40) text += "PASSED " + longest + "\r\n";
   BatchTrail trail = ParseSeenBy(text);
   trail.passed.push_back(OwnAddress(Own()));
@@ -101,7 +105,8 @@ TEST(SeenByTest, ForwardsStayWithinTheLimitWhateverTheyReceived) {
 TEST(SeenByTest, RecordsHashFollowsTheRecordRules) {
   const std::string two(2 * 207, 'R');
   EXPECT_EQ(RecordsHash(two), RecordsHash(two + std::string(50, 'x')));  // no record
-  EXPECT_EQ(RecordsHash(two + std::string(150, 'x')), RecordsHash(two + std::string(150, 'x') + std::string(57, '\0')));
+  EXPECT_EQ(RecordsHash(two + std::string(150, 'x')),
+            RecordsHash(two + std::string(150, 'x') + std::string(57, '\0')));
   EXPECT_NE(RecordsHash(two), RecordsHash(std::string(2 * 207, 'S')));
 }
 

@@ -61,7 +61,8 @@ void RequireNumbers(int needed) {
 // The message already written for this node by a run of the version before
 // staged messages, which left no stage in its step record.
 bool MessageWritten(int number, const std::string& archive) {
-  const std::string text = ReadPlainFile(MessagePath(Exchange.config.netmailDir, static_cast<int16_t>(number)));
+  const std::string text =
+      ReadPlainFile(MessagePath(Exchange.config.netmailDir, static_cast<int16_t>(number)));
   if (text.size() < kStoredMessageHeaderSize) return false;
   std::string subject = text.substr(72, kSubjectFieldSize);
   subject.erase(std::min(subject.find('\0'), subject.size()));
@@ -87,7 +88,8 @@ void LinkForNode(const std::string& archive, const std::string& name) {
     RaiseError(err::kFileAlreadyExists, 0, name + " is not the archive " + archive + "; nothing was sent: remove it");
   }
   if (!LinkOrCopyUnlessThere(archive, name))
-    RaiseError(err::kFileAlreadyExists, 0, name + " appeared while it was being made; nothing was sent");
+    RaiseError(err::kFileAlreadyExists, 0,
+               name + " appeared while it was being made; nothing was sent");
 }
 
 void Pack(const SendPlan& plan, const std::string& archive) {
@@ -100,7 +102,8 @@ void Pack(const SendPlan& plan, const std::string& archive) {
   // From the work folder into the door's directory: a rename, or a copy
   // where the two are on different file systems.
   bool placed = false;
-  if (::renameat2(AT_FDCWD, plan.scratchArchive.c_str(), AT_FDCWD, archive.c_str(), RENAME_NOREPLACE) == 0) {
+  if (::renameat2(AT_FDCWD, plan.scratchArchive.c_str(), AT_FDCWD, archive.c_str(),
+                  RENAME_NOREPLACE) == 0) {
     placed = true;
     SyncFolder(".");
   } else if (errno == EXDEV) {
@@ -108,7 +111,9 @@ void Pack(const SendPlan& plan, const std::string& archive) {
   } else {
     placed = MoveUnlessThere(plan.scratchArchive, archive);
   }
-  if (!placed) RaiseError(err::kFileAlreadyExists, 0, archive + " appeared while it was being packed; nothing was sent");
+  if (!placed)
+    RaiseError(err::kFileAlreadyExists, 0,
+               archive + " appeared while it was being packed; nothing was sent");
   RemoveDurably(plan.scratchArchive);
 }
 
@@ -155,7 +160,8 @@ std::string PackAndSend(const SendPlan& plan, StepRecord& step) {
         for (const NodeEntry& e : list.entries) {
           (void)e;
           if (plan.numberLeftOut)
-            Exchange.messageNumber = AdvanceMessageNumber(Exchange.config.netmailDir, Exchange.messageNumber);
+            Exchange.messageNumber =
+                AdvanceMessageNumber(Exchange.config.netmailDir, Exchange.messageNumber);
         }
         if (list.endsInsideGroup) RaiseNodeListEnded();
         step.Set("send", "done");
@@ -205,14 +211,16 @@ std::string PackAndSend(const SendPlan& plan, StepRecord& step) {
       const NodeEntry& entry = list.entries[index];
       if (LeftOut(plan, entry)) {
         if (plan.numberLeftOut)
-          Exchange.messageNumber = AdvanceMessageNumber(Exchange.config.netmailDir, Exchange.messageNumber);
+          Exchange.messageNumber =
+              AdvanceMessageNumber(Exchange.config.netmailDir, Exchange.messageNumber);
         continue;
       }
       std::string attach = archive;
       if (index != first) {
         const bool chosen = !step.Get("message").empty() && static_cast<std::size_t>(step.Number("node")) == index &&
                             !step.Get("attach").empty() && step.Get("attach") != archive;
-        attach = chosen ? step.Get("attach") : NextArchiveName(OwnAddress(Exchange.config), ReservedByAJob);
+        attach = chosen ? step.Get("attach")
+                        : NextArchiveName(OwnAddress(Exchange.config), ReservedByAJob);
       }
       RequireMessageNumber(Exchange.config.netmailDir, Exchange.messageNumber);
       step.Set("node", static_cast<long long>(index));

@@ -196,7 +196,8 @@ std::optional<DoorError> TossOne(const std::string& name) {
   const std::string records = ReadPlainFile(WorkFile(kReceivedRecords));
   // An old system's archive carries no id: it gets one from what it holds,
   // the same at every system it reaches directly.
-  const std::string batch = trail.batch.empty() ? ContentBatchId(trail.sender, records) : trail.batch;
+  const std::string batch =
+      trail.batch.empty() ? ContentBatchId(trail.sender, records) : trail.batch;
   const std::string hash = RecordsHash(records);
   if (BatchSeen(batch, hash)) {
     // Came again by another road: every sighting of it is here already.

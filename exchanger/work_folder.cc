@@ -43,10 +43,15 @@ bool IsArchiveName(std::string_view name) {
 // temporaries of the seen-batch record and the archive counter, which are
 // replaced whole (NAME.new-XXXXXX).
 bool IsDoorScratch(std::string_view name) {
-  if (name.size() == 19 && IsArchiveName(name.substr(0, 12)) && IsZipTemporary(name, name.substr(0, 12))) return true;
-  if (name.size() == 21 && IsArchiveName(name.substr(0, 12)) && name.substr(12) == ".new-copy") return true;
+  if (name.size() == 19 && IsArchiveName(name.substr(0, 12)) &&
+      IsZipTemporary(name, name.substr(0, 12)))
+    return true;
+  if (name.size() == 21 && IsArchiveName(name.substr(0, 12)) && name.substr(12) == ".new-copy")
+    return true;
   for (std::string_view kept : {"ZARKPOST.IDS", "ZARKPOST.CNT"})
-    if (name.size() == kept.size() + 11 && name.starts_with(kept) && name.substr(kept.size(), 5) == ".new-") return true;
+    if (name.size() == kept.size() + 11 && name.starts_with(kept) &&
+        name.substr(kept.size(), 5) == ".new-")
+      return true;
   return false;
 }
 
@@ -64,7 +69,9 @@ bool IsWorkScratch(std::string_view name) {
 }
 
 // A staged message (".stage") is no scratch: its step record relies on it.
-bool IsNetmailScratch(std::string_view name) { return name.starts_with(".zarkpost-") && !name.ends_with(".stage"); }
+bool IsNetmailScratch(std::string_view name) {
+  return name.starts_with(".zarkpost-") && !name.ends_with(".stage");
+}
 
 }  // namespace
 

@@ -263,7 +263,8 @@ TEST_F(FidonetNetworkTest, TwoSystemsPackingInTheSameSecondBothReachTheirCommonN
     std::vector<std::uintmax_t> sizes;
     for (int i : {0, 1})
       for (const auto& name : FilesIn(systems_[i].door.dir))
-        if (name.ends_with(".UFO")) sizes.push_back(fs::file_size(systems_[i].door.dir + "/" + name));
+        if (name.ends_with(".UFO"))
+          sizes.push_back(fs::file_size(systems_[i].door.dir + "/" + name));
     if (sizes.size() == 2 && sizes[0] == sizes[1]) ++equalSizes;
     {
       std::thread a([&] { Scan(systems_[0]); });
@@ -278,14 +279,17 @@ TEST_F(FidonetNetworkTest, TwoSystemsPackingInTheSameSecondBothReachTheirCommonN
     std::map<std::string, int> counts;
     for (const auto& shape : ShapesOf(systems_[2].door.dir + "/UFO.DAT")) ++counts[shape];
     for (int i : {0, 1})
-      EXPECT_EQ(counts[tags[tags.size() - 2 + static_cast<std::size_t>(i)]], 1) << "round " << round << "\n" << AllLogs();
+      EXPECT_EQ(counts[tags[tags.size() - 2 + static_cast<std::size_t>(i)]], 1)
+          << "round " << round << "\n"
+          << AllLogs();
     for (int i : {0, 1})
       for (const auto& name : FilesIn(systems_[i].door.dir))
         if (name.ends_with(".UFO")) fs::remove(systems_[i].door.dir + "/" + name);
   }
   ASSERT_GT(Settle(), 0);
   ExpectEverywhereOnce(tags);
-  std::cout << "equal-sized archives in " << equalSizes << " of " << kRounds << " rounds" << std::endl;
+  std::cout << "equal-sized archives in " << equalSizes << " of " << kRounds << " rounds"
+            << std::endl;
 }
 
 // A run killed right after it wrote the message for an old-style peer, then
@@ -294,13 +298,16 @@ TEST_F(FidonetNetworkTest, TwoSystemsPackingInTheSameSecondBothReachTheirCommonN
 TEST_F(FidonetNetworkTest, AKilledRunsMessageTakenByScanIsNotWrittenAgain) {
   SKIP_WITHOUT_FIDONET_SOFTWARE(programs_);
   if (PreloadFaults({}).empty()) GTEST_SKIP() << "the file-system fault library is not built";
-  oldStyle_ = {2};                  // node 2, systems_[1]
-  Build(3, {{0, 1}, {0, 2}});       // node.dat of node 1: node 2 (old), then node 3
+  oldStyle_ = {2};             // node 2, systems_[1]
+  Build(3, {{0, 1}, {0, 2}});  // node.dat of node 1: node 2 (old), then node 3
   if (HasFatalFailure()) return;
   SaveNewSighting(TaggedSighting("ONCE"), systems_[0].door.dir);
-  EXPECT_EQ(RunSystemZarkpostWith(systems_[0], log_, PreloadFaults({"ZARK_KILL_AFTER_MESSAGE=1"})), -1)
-      << "the run was to be killed after its first message\n" << ReadWholeFile(log_);
-  ASSERT_TRUE(fs::exists(systems_[0].door.Netmail() + "/2.msg")) << "the message for the old-style peer";
+  EXPECT_EQ(RunSystemZarkpostWith(systems_[0], log_, PreloadFaults({"ZARK_KILL_AFTER_MESSAGE=1"})),
+            -1)
+      << "the run was to be killed after its first message\n"
+      << ReadWholeFile(log_);
+  ASSERT_TRUE(fs::exists(systems_[0].door.Netmail() + "/2.msg"))
+      << "the message for the old-style peer";
   Scan(systems_[0]);
   Call(systems_[0]);
   Event(systems_[1]);
@@ -329,7 +336,8 @@ TEST_F(FidonetNetworkTest, FiveArchivesWaitingAreAllTossedInOneRun) {
   const FidoSystem& c = systems_[2];
   Toss(c);
   int waiting = 0;
-  for (const auto& name : FilesIn(c.door.Inbound())) waiting += name.find(".UFO") != std::string::npos;
+  for (const auto& name : FilesIn(c.door.Inbound()))
+    waiting += name.find(".UFO") != std::string::npos;
   EXPECT_EQ(waiting, 10) << AllLogs();
   const ZarkpostOutput r = RunZarkpost(c.door.dir);
   ASSERT_EQ(r.status, 0) << r.err << r.out;
@@ -342,7 +350,8 @@ TEST_F(FidonetNetworkTest, FiveArchivesWaitingAreAllTossedInOneRun) {
   for (const auto& shape : ShapesOf(c.door.dir + "/UFO.DAT")) ++counts[shape];
   for (const auto& t : tags) want[t] = 1;
   EXPECT_EQ(counts, want) << r.out;
-  for (const auto& name : FilesIn(c.door.Inbound())) EXPECT_EQ(name.find(".UFO"), std::string::npos) << name;
+  for (const auto& name : FilesIn(c.door.Inbound()))
+    EXPECT_EQ(name.find(".UFO"), std::string::npos) << name;
 }
 
 }  // namespace

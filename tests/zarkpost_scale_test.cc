@@ -42,7 +42,8 @@ std::string Member(const std::string& archive, const std::string& member) {
 std::vector<std::string> ArchivesIn(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file() && e.path().extension() == ".UFO") names.push_back(e.path().filename().string());
+    if (e.is_regular_file() && e.path().extension() == ".UFO")
+      names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -119,14 +120,16 @@ TEST(ScaleNamesTest, FourThousandPacksInOneDayNeverStop) {
     }
     if (i % 250 == 249) {
       fs::create_directories(root + "/cleared");
-      for (const auto& name : ArchivesIn(door.dir)) fs::rename(door.dir + "/" + name, root + "/cleared/" + name);
+      for (const auto& name : ArchivesIn(door.dir))
+        fs::rename(door.dir + "/" + name, root + "/cleared/" + name);
     }
   }
   ClearFakeClock();
   ResetConsole(nullptr, false);
   ASSERT_EQ(chdir(old_cwd), 0);
   EXPECT_EQ(subjects.size(), static_cast<std::size_t>(kPacks));
-  EXPECT_EQ(ArchivesIn(door.dir).size() + ArchivesIn(root + "/cleared").size(), static_cast<std::size_t>(kPacks));
+  EXPECT_EQ(ArchivesIn(door.dir).size() + ArchivesIn(root + "/cleared").size(),
+            static_cast<std::size_t>(kPacks));
   for (const auto& name : subjects) EXPECT_TRUE(IsArchiveNameForm(name)) << name;
   fs::remove_all(root);
 }
@@ -135,7 +138,8 @@ TEST(ScaleNamesTest, FourThousandPacksInOneDayNeverStop) {
 // before the real one, is a batch of its own: the real one is tossed whole
 // here and downstream.
 TEST_F(ScaleTest, AForgedBatchIdSentBeforeTheRealBatchSuppressesNothing) {
-  for (int i = 0; i < 500; ++i) SaveNewSighting(TaggedSighting("REAL-" + std::to_string(i)), a_.dir);
+  for (int i = 0; i < 500; ++i)
+    SaveNewSighting(TaggedSighting("REAL-" + std::to_string(i)), a_.dir);
   ASSERT_EQ(RunZarkpost(a_.dir).status, 0);
   const auto packed = ArchivesIn(a_.dir);
   ASSERT_EQ(packed.size(), 1u);
@@ -143,8 +147,9 @@ TEST_F(ScaleTest, AForgedBatchIdSentBeforeTheRealBatchSuppressesNothing) {
   const std::string id = TrailValue(realSeenBy, "BATCH");
   ASSERT_FALSE(id.empty()) << realSeenBy;
   const std::string forged = x_.Inbound() + "/FORGED00.UFO";
-  MakeReceivedArchive(forged, "1\r\n100\r\n1\r\n0\r\nORIGIN 1:100/1.0\r\nBATCH " + id + "\r\nPASSED 1:100/1.0\r\n",
-                      TaggedRecords("FORGED-", 1));
+  MakeReceivedArchive(
+      forged, "1\r\n100\r\n1\r\n0\r\nORIGIN 1:100/1.0\r\nBATCH " + id + "\r\nPASSED 1:100/1.0\r\n",
+      TaggedRecords("FORGED-", 1));
   utimbuf older{1000, 1000};
   utime(forged.c_str(), &older);
   const std::string realCopy = root_.File("real.zip");
@@ -182,12 +187,14 @@ TEST_F(ScaleTest, MalformedOrSwollenTrailsAreRefusedOnReceiptAndNeverForwarded) 
     const char* label;
     std::string seenBy;
   } cases[] = {
-      {"ORIGIN of 2,000 bytes", head + "ORIGIN 1:100/1.0" + std::string(2000, '0') + "\r\nBATCH " + id + "\r\n"},
+      {"ORIGIN of 2,000 bytes",
+       head + "ORIGIN 1:100/1.0" + std::string(2000, '0') + "\r\nBATCH " + id + "\r\n"},
       {"old-style net line of 2,000 digits", "1\r\n" + std::string(2000, '1') + "\r\n1\r\n0\r\n"},
-      {"PASSED not an address", head + "ORIGIN 1:100/1.0\r\nBATCH " + id + "\r\nPASSED " + std::string(900, 'x') +
-                                    "\r\n"},
+      {"PASSED not an address",
+       head + "ORIGIN 1:100/1.0\r\nBATCH " + id + "\r\nPASSED " + std::string(900, 'x') + "\r\n"},
       {"BATCH not made at its ORIGIN", head + "ORIGIN 1:999/9.0\r\nBATCH " + id + "\r\n"},
-      {"BATCH id of 1,000 bytes", head + "ORIGIN 1:100/1.0\r\nBATCH " + id + std::string(1000, 'f') + "\r\n"},
+      {"BATCH id of 1,000 bytes",
+       head + "ORIGIN 1:100/1.0\r\nBATCH " + id + std::string(1000, 'f') + "\r\n"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -203,7 +210,8 @@ TEST_F(ScaleTest, MalformedOrSwollenTrailsAreRefusedOnReceiptAndNeverForwarded) 
   }
 
   std::string trail = head + "ORIGIN 1:100/1.0\r\nBATCH " + id + "\r\n";
-  for (int i = 0; trail.size() < 4000; ++i) trail += "PASSED 1:" + std::to_string(1000 + i) + "/1.0\r\n";
+  for (int i = 0; trail.size() < 4000; ++i)
+    trail += "PASSED 1:" + std::to_string(1000 + i) + "/1.0\r\n";
   MakeReceivedArchive(x_.Inbound() + "/LONGTRAL.UFO", trail, TaggedRecords("LONG-", 10));
   const ZarkpostOutput x = RunZarkpost(x_.dir);
   ASSERT_EQ(x.status, 0) << x.err;
@@ -231,7 +239,8 @@ TEST(ScaleLinksTest, WithoutHardLinksEveryNodeIsStillSentItsArchive) {
     WriteNodeList(b, {&a, &c, &d});
     WriteNodeList(c, {&a, &b});
     WriteNodeList(d, {&b});
-    const std::vector<std::string> faults = PreloadFaults({std::string("ZARK_LINK_ERRNO=") + error});
+    const std::vector<std::string> faults =
+        PreloadFaults({std::string("ZARK_LINK_ERRNO=") + error});
     std::vector<TestNode*> all = {&a, &b, &c, &d};
     SaveNewSighting(TaggedSighting("NO-LINKS"), a.dir);
     for (int round = 0; round < 4; ++round) {
@@ -241,7 +250,8 @@ TEST(ScaleLinksTest, WithoutHardLinksEveryNodeIsStillSentItsArchive) {
       }
       CarryNetmail(all);
     }
-    for (TestNode* n : all) EXPECT_EQ(Counts(*n), (std::map<std::string, int>{{"NO-LINKS", 1}})) << error;
+    for (TestNode* n : all)
+      EXPECT_EQ(Counts(*n), (std::map<std::string, int>{{"NO-LINKS", 1}})) << error;
   }
 }
 

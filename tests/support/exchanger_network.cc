@@ -41,7 +41,8 @@ ZarkpostOutput RunZarkpost(const std::string& dir) {
   return {run.exit_code, std::move(run.out), std::move(run.err)};
 }
 
-ZarkpostOutput RunZarkpostWith(const std::string& dir, const std::vector<std::string>& environment) {
+ZarkpostOutput RunZarkpostWith(const std::string& dir,
+                               const std::vector<std::string>& environment) {
   std::vector<std::string> argv = {"/usr/bin/env"};
   argv.insert(argv.end(), environment.begin(), environment.end());
   argv.push_back(ZarkpostProgram());

@@ -95,9 +95,11 @@ void ConfigureFido(const FidoSystem& self, const std::vector<const FidoSystem*>&
     prefs += "NODE " + it + ".0 \"\" \"\"\n";
     prefs += "ROUTE \"" + it + ".*\" \"" + it + ".0\" " + me + ".0\n";
   }
-  prefs += "NETMAIL \"NETMAIL\" " + me + ".0 MSG \"" + self.door.Netmail() + "\"\n"
+  prefs += "NETMAIL \"NETMAIL\" " + me + ".0 MSG \"" + self.door.Netmail() +
+           "\"\n"
            "KEEPDAYS 14\n"
-           "AREA \"BAD\" " + me + ".0 MSG \"" + r + "/bad\"\n";
+           "AREA \"BAD\" " +
+           me + ".0 MSG \"" + r + "/bad\"\n";
   WriteWholeFile(self.Prefs(), prefs);
   std::string binkd =
       "log " + r + "/log/binkd.log\n"
