@@ -7,12 +7,16 @@
 //   network_bench fidonet N   real binkd and CrashMail on loopback
 //   network_bench carrier N   the test carrier (no mailer)
 // Optional: BATCHES=k batches per system (default 3 for fidonet, 2 for the
-// carrier), ROUNDS=r the most rounds, WORKERS=w parallel runs (default 8).
+// carrier), ROUNDS=r the most rounds, WORKERS=w parallel runs (default 8),
+// KILLS=p kill -9 of p % of the zarkpost runs at a random moment (the event
+// goes on with SCAN and the call, as the README's does).
 // ZARK_ZARKPOST=path runs another build of zarkpost (to compare).
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +24,9 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <queue>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -29,6 +35,7 @@
 #include "records/record_file.h"
 #include "support/exchanger_network.h"
 #include "support/fidonet_system.h"
+#include "support/zarkpost_process.h"
 #include "testsupport/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -183,6 +190,10 @@ int main(int argc, char** argv) {
   const int batches = EnvInt("BATCHES", net.fidonet ? 3 : 2);
   const int maxRounds = EnvInt("ROUNDS", net.fidonet ? 150 : 400);
   const int workers = EnvInt("WORKERS", 8);
+  const int killPercent = EnvInt("KILLS", 0);
+  std::mt19937 random(12345);
+  std::mutex randomLock;
+  std::atomic<int> killed{0}, runs{0};
   if (net.fidonet) {
     net.binkd = InstalledProgram("binkd");
     net.crashmail = InstalledProgram("crashmail");
@@ -204,12 +215,35 @@ int main(int argc, char** argv) {
   std::map<std::string, unsigned long long> originSize;  // tag -> its first archive's size
   std::set<std::pair<dev_t, ino_t>> doorArchives;
   std::vector<std::string> tags;
-  int quietRound = -1, newQuietRound = -1, failures = 0;
+  int quietRound = -1, newQuietRound = -1;
+  std::atomic<int> failures{0};
   auto exchange = [&](int i) {
     if (net.Old(i)) return;  // run on the main thread: its support code is not thread-safe
-    const int status = net.fidonet
-                           ? RunSystemZarkpost(net.systems[static_cast<std::size_t>(i)], net.Log(i))
-                           : RunZarkpost(net.Door(i).dir).status;
+    ++runs;
+    int delayMs = -1;
+    {
+      std::lock_guard<std::mutex> hold(randomLock);
+      if (static_cast<int>(random() % 100) < killPercent) delayMs = static_cast<int>(random() % 60);
+    }
+    if (delayMs >= 0) {
+      ZarkpostStart how;
+      how.dir = net.Door(i).dir;
+      how.program = ZarkpostProgram();
+      const pid_t pid = StartZarkpost(how);
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      ::kill(pid, SIGKILL);
+      if (WaitZarkpost(pid) == -1) ++killed;
+      return;
+    }
+    int status = 0;
+    if (net.fidonet) {
+      status = RunSystemZarkpost(net.systems[static_cast<std::size_t>(i)], net.Log(i));
+    } else {
+      const ZarkpostOutput r = RunZarkpost(net.Door(i).dir);
+      status = r.status;
+      std::lock_guard<std::mutex> hold(randomLock);
+      if (status != 0 && failures < 3) std::cerr << "system " << i + 1 << ": " << r.err << std::endl;
+    }
     if (status != 0) ++failures;
   };
   for (int round = 1; round <= maxRounds; ++round) {
@@ -305,6 +339,7 @@ int main(int argc, char** argv) {
   std::printf("archive bytes delivered: %llu, minimum %llu (%zu batches measured), ratio %.2f\n",
               bytes.delivered, minimum, originSize.size(),
               minimum ? static_cast<double>(bytes.delivered) / minimum : 0.0);
-  std::printf("zarkpost runs that failed: %d\n", failures);
+  std::printf("zarkpost runs that failed: %d; killed mid-way: %d of %d\n", failures.load(), killed.load(),
+              runs.load());
   return 0;
 }

@@ -30,6 +30,7 @@ SendPlan OutboundPlan() {
   plan.records = WorkFile(kTakenRecords);
   plan.seenBy = WorkFile(kTakenSeenBy);
   plan.scratchArchive = WorkFile("OUT.ZIP");
+  plan.keptArchive = WorkFile("OUT.ARC");
   return plan;
 }
 

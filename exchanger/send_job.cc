@@ -79,42 +79,47 @@ void RequirePlainFile(const std::string& path) {
 
 // The archive under the name attached to one further node: a hard link, so
 // the members are the same bytes and take no more room, or a copy where the
-// file system has no hard links. A name already there must be that link or
-// copy (made before a kill), never another file.
-void LinkForNode(const std::string& archive, const std::string& name) {
+// file system has no hard links. Made from the job's own copy in the work
+// folder, which no mailer sees: a mailer acting on KFS may have deleted the
+// packed name after sending it to the first node. A name already there must
+// be that link or copy (made before a kill), never another file.
+void LinkForNode(const std::string& kept, const std::string& name) {
   struct stat there;
   if (::lstat(name.c_str(), &there) == 0) {
-    if (S_ISREG(there.st_mode) && SameFileBytes(archive, name)) return;
-    RaiseError(err::kFileAlreadyExists, 0, name + " is not the archive " + archive + "; nothing was sent: remove it");
+    if (S_ISREG(there.st_mode) && SameFileBytes(kept, name)) return;
+    RaiseError(err::kFileAlreadyExists, 0,
+               name + " is not the archive " + kept + "; nothing was sent: remove it");
   }
-  if (!LinkOrCopyUnlessThere(archive, name))
+  if (!LinkOrCopyUnlessThere(kept, name))
     RaiseError(err::kFileAlreadyExists, 0,
                name + " appeared while it was being made; nothing was sent");
 }
 
+// The archive packed into the work folder, kept there as the job's own copy
+// until every node has its message, and put into the door's directory under
+// its name (a hard link, or a copy where there are none).
 void Pack(const SendPlan& plan, const std::string& archive) {
-  if (!FindDosName(archive).empty()) return;  // moved into place whole: done
-  RequirePlainFile(plan.records);
-  RequirePlainFile(plan.seenBy);
-  ::unlink(plan.scratchArchive.c_str());
-  PackExchangeArchive(plan.scratchArchive, plan.seenBy, plan.records);
-  SyncFile(plan.scratchArchive);
-  // From the work folder into the door's directory: a rename, or a copy
-  // where the two are on different file systems.
-  bool placed = false;
-  if (::renameat2(AT_FDCWD, plan.scratchArchive.c_str(), AT_FDCWD, archive.c_str(),
-                  RENAME_NOREPLACE) == 0) {
-    placed = true;
-    SyncFolder(".");
-  } else if (errno == EXDEV) {
-    placed = CopyUnlessThere(plan.scratchArchive, archive);
-  } else {
-    placed = MoveUnlessThere(plan.scratchArchive, archive);
+  struct stat st;
+  const bool kept = ::lstat(plan.keptArchive.c_str(), &st) == 0;
+  if (!kept && !FindDosName(archive).empty()) return;  // placed by an older version: done
+  if (!kept) {
+    RequirePlainFile(plan.records);
+    RequirePlainFile(plan.seenBy);
+    ::unlink(plan.scratchArchive.c_str());
+    PackExchangeArchive(plan.scratchArchive, plan.seenBy, plan.records);
+    SyncFile(plan.scratchArchive);
+    if (::rename(plan.scratchArchive.c_str(), plan.keptArchive.c_str()) != 0)
+      RaiseErrno(errno, 0, plan.keptArchive);
+    SyncFolder(FolderOf(plan.keptArchive));
   }
-  if (!placed)
-    RaiseError(err::kFileAlreadyExists, 0,
-               archive + " appeared while it was being packed; nothing was sent");
-  RemoveDurably(plan.scratchArchive);
+  if (FindDosName(archive).empty()) LinkForNode(plan.keptArchive, archive);
+}
+
+// Where further names are made from: the job's own copy, or the packed
+// name where a job of an older version kept none.
+std::string KeptOrPacked(const SendPlan& plan, const std::string& archive) {
+  struct stat st;
+  return ::lstat(plan.keptArchive.c_str(), &st) == 0 ? plan.keptArchive : archive;
 }
 
 // The step record's own staging name for its messages.
@@ -228,7 +233,7 @@ std::string PackAndSend(const SendPlan& plan, StepRecord& step) {
       step.Set("attach", attach);
       step.Set("message_stage", "writing");
       step.Save();
-      if (attach != archive) LinkForNode(archive, attach);
+      if (attach != archive) LinkForNode(KeptOrPacked(plan, archive), attach);
       ConsoleLine("Writing NetMsg # " + std::to_string(Exchange.messageNumber));
       ConsoleLine("Sending " + attach + " " + JoinAddress(entry));
       StageNetmail(Exchange.config, entry, attach, StagedMessage(step));
@@ -237,6 +242,7 @@ std::string PackAndSend(const SendPlan& plan, StepRecord& step) {
       PublishStaged(step);
     }
     if (list.endsInsideGroup) RaiseNodeListEnded();
+    RemoveDurably(plan.keptArchive);
     step.Set("send", "done");
     step.Erase("message");
     step.Erase("attach");

@@ -1,7 +1,8 @@
 #pragma once
 // Packing one archive and writing its file-attach messages, as steps that a
 // killed run's successor finishes: the archive is made under a private name
-// and renamed into the door's directory whole; before each message the step
+// in the work folder, kept there until the job is done, and put into the
+// door's directory whole; before each message the step
 // record names the node and the message number, and each message is staged
 // under a name no tosser reads before it is published under its number, so
 // a message a tosser may already have taken is never written twice and an
@@ -19,6 +20,7 @@ struct SendPlan {
   std::string records;                // the UFO.TMP member's source
   std::string seenBy;                 // the SEENBY.DAT member's source
   std::string scratchArchive;         // where it is packed before its rename
+  std::string keptArchive;            // the job's own copy until every node has its message
   std::set<std::string> leaveOut;     // addresses (AddressKey) not sent to
   bool numberLeftOut = false;         // a left-out node still takes a message number
   bool onlyForSomeone = false;        // nothing is packed when no node is to get it

@@ -109,6 +109,7 @@ void ForwardReceived(StepRecord& step) {
   plan.records = WorkFile(kReceivedRecords);
   plan.seenBy = WorkFile(kForwardSeenBy);
   plan.scratchArchive = WorkFile("FWD.ZIP");
+  plan.keptArchive = WorkFile("FWD.ARC");
   plan.numberLeftOut = true;
   plan.onlyForSomeone = true;
   plan.leaveOut.insert(AddressKey(JoinAddress(received.sender)));
