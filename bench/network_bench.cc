@@ -99,15 +99,22 @@ bool IsArchive(const std::string& name) { return name.find(".UFO") != std::strin
 
 // Archive bytes: every archive file seen in an inbound counts once; the
 // minimum counts each batch's own first archive once per other system.
+// A file as seen at one moment: inode numbers alone come round again once
+// files are deleted.
+std::string FileKey(const std::string& path, const struct stat& st) {
+  return path + "|" + std::to_string(st.st_ino) + "|" + std::to_string(st.st_size) + "|" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
 struct Bytes {
-  std::set<std::pair<dev_t, ino_t>> seen;
+  std::set<std::string> seen;
   unsigned long long delivered = 0;
   void Inbound(const std::string& dir) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
       if (!e.is_regular_file() || !IsArchive(e.path().filename().string())) continue;
       struct stat st;
-      if (::stat(e.path().c_str(), &st) == 0 && seen.insert({st.st_dev, st.st_ino}).second)
+      if (::stat(e.path().c_str(), &st) == 0 && seen.insert(FileKey(e.path().string(), st)).second)
         delivered += st.st_size;
     }
   }
@@ -213,7 +220,7 @@ int main(int argc, char** argv) {
 
   Bytes bytes;
   std::map<std::string, unsigned long long> originSize;  // tag -> its first archive's size
-  std::set<std::pair<dev_t, ino_t>> doorArchives;
+  std::set<std::string> doorArchives;
   std::vector<std::string> tags;
   int quietRound = -1, newQuietRound = -1;
   std::atomic<int> failures{0};
@@ -269,7 +276,8 @@ int main(int argc, char** argv) {
         struct stat st;
         if (!e.is_regular_file() || !name.ends_with(".UFO") || ::stat(e.path().c_str(), &st) != 0)
           continue;
-        if (!doorArchives.insert({st.st_dev, st.st_ino}).second) continue;
+        // One archive under several names (one per node): the same inode and time.
+        if (!doorArchives.insert(FileKey(net.Door(i).dir, st)).second) continue;
         for (const auto& shape : ArchivedShapes(e.path().string()))
           if (shape.rfind("S" + std::to_string(i + 1) + "-", 0) == 0 && !originSize.count(shape))
             originSize[shape] = static_cast<unsigned long long>(st.st_size);
