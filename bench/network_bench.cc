@@ -249,7 +249,8 @@ int main(int argc, char** argv) {
       const ZarkpostOutput r = RunZarkpost(net.Door(i).dir);
       status = r.status;
       std::lock_guard<std::mutex> hold(randomLock);
-      if (status != 0 && failures < 3) std::cerr << "system " << i + 1 << ": " << r.err << std::endl;
+      if (status != 0 && failures < 3)
+        std::cerr << "system " << i + 1 << ": " << r.err << std::endl;
     }
     if (status != 0) ++failures;
   };
@@ -347,7 +348,7 @@ int main(int argc, char** argv) {
   std::printf("archive bytes delivered: %llu, minimum %llu (%zu batches measured), ratio %.2f\n",
               bytes.delivered, minimum, originSize.size(),
               minimum ? static_cast<double>(bytes.delivered) / minimum : 0.0);
-  std::printf("zarkpost runs that failed: %d; killed mid-way: %d of %d\n", failures.load(), killed.load(),
-              runs.load());
+  std::printf("zarkpost runs that failed: %d; killed mid-way: %d of %d\n", failures.load(),
+              killed.load(), runs.load());
   return 0;
 }
