@@ -12,8 +12,8 @@ run_packages=(build-essential cmake pkg-config libzip-dev zlib1g-dev libncurses-
 test_packages=(libgtest-dev libvterm-dev python3-pyte zip unzip sqlite3 faketime
                socat inetutils-telnetd inetutils-telnet xinetd tmux luit)
 # The FidoNet interoperability tests and the manual page check use these; they
-# skip themselves without them.
-optional=(crashmail binkd man-db)
+# skip themselves without them; the benchmarks' anchors need pigz.
+optional=(crashmail binkd man-db pigz)
 
 if [ "${1:-}" = run ]; then
   packages=("${run_packages[@]}")
