@@ -53,10 +53,13 @@ int Runs(int suite_runs = 2) {
   return n > 0 ? n : suite_runs;
 }
 
-// A file that holds every byte value, 0xFF runs and telnet commands among
-// them; a whole number of 128-byte blocks, so that Xmodem adds no padding.
+// A file that holds every byte value, with runs of 0xFF, telnet commands,
+// the line ends telnet changes and a Zmodem header's start among them; a
+// whole number of 128-byte blocks, so that Xmodem adds no padding.
 std::string EveryByteValue() {
-  std::string bytes;
+  std::string bytes(32, '\xff');
+  bytes += std::string("\xff\xfb\x01\xff\xfd\x18\xff\xfa\x1f\x00\x50\xff\xf0\r\n\r\x00\r**\x18" "B08", 24);
+  bytes.resize(128, '\xff');
   for (int round = 0; round < 136; ++round)
     for (int b = 0; b < 256; ++b) bytes += static_cast<char>((b * 7 + round) & 0xFF);
   return bytes;
