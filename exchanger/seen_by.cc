@@ -277,7 +277,7 @@ std::string RecordsFileHash(const std::string& path) {
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   const uint64_t whole = (size + kRecordSize / 2) / kRecordSize * kRecordSize;
   // A whole number of words a piece, so the pieces hash as the whole would.
-  std::vector<char> buffer(1 << 20);
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<uint64_t>(1 << 20, whole)));
   Hash128 h;
   uint64_t done = 0;
   while (done < whole) {
