@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -59,28 +62,29 @@ constexpr int kStopPollMs = 50;
 // waitpid for `child`; with a stop request, the program is asked to end by
 // SIGHUP, then told by SIGTERM, then killed, a grace period apart.
 pid_t WaitForChild(pid_t child, int* status, const RunOptions& options) {
-  if (!options.stop_requested) {
+  if (!options.stop_requested && !options.while_running) {
     pid_t waited;
     do waited = waitpid(child, status, 0);
     while (waited < 0 && errno == EINTR);
     return waited;
   }
   const int kStopSignals[] = {SIGHUP, SIGTERM, SIGKILL};
-  int sent = 0;    // how many of kStopSignals went out
-  int waited_ms = 0;  // since the last of them
+  int sent = 0;           // how many of kStopSignals went out
+  int64_t last_sent = 0;  // when the last of them did
   for (;;) {
     pid_t waited = waitpid(child, status, WNOHANG);
     if (waited == child) return waited;
     if (waited < 0 && errno != EINTR) return waited;
-    if (sent == 0 && options.stop_requested()) {
+    const int64_t now = MonotonicMilliseconds();
+    if (sent == 0 && options.stop_requested && options.stop_requested()) {
       kill(child, kStopSignals[sent++]);
-      waited_ms = 0;
-    } else if (sent > 0 && sent < 3 && waited_ms >= options.stop_grace_ms) {
+      last_sent = now;
+    } else if (sent > 0 && sent < 3 && now - last_sent >= options.stop_grace_ms) {
       kill(child, kStopSignals[sent++]);
-      waited_ms = 0;
+      last_sent = now;
     }
-    usleep(kStopPollMs * 1000);
-    waited_ms += kStopPollMs;
+    if (options.while_running) options.while_running(kStopPollMs);
+    else usleep(kStopPollMs * 1000);
   }
 }
 

@@ -29,6 +29,10 @@ struct RunOptions {
   // SIGHUP, then SIGTERM and SIGKILL, each `stop_grace_ms` after the last.
   std::function<bool()> stop_requested;
   int stop_grace_ms = 2000;
+  // Called between those looks instead of sleeping, with the most
+  // milliseconds it may take: the caller does its own work while the
+  // program runs (relays its channel). nullptr: a plain sleep.
+  std::function<void(int max_ms)> while_running;
 };
 
 enum class RunOutcome {

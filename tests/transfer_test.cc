@@ -1,269 +1,449 @@
-// A real transfer: the caller downloads the listing with Zmodem, the door's
-// zdown.bat running lrzsz's sz on the caller's line and the caller's side
-// receiving with rz, and Info-ZIP accepts the archive that arrives.
+// Real transfers, with lrzsz's receivers on the caller's side the way a
+// terminal program runs them (the line handed to rz, rb or rx until it ends,
+// then taken back): the file arrives intact and the caller gets the door's
+// screen back afterwards, on a pty, on a DOOR32.SYS telnet socket and on a
+// pty carrying telnet (the TELNET word).
+//
+// ZARK_TRANSFER_RUNS sets how often each download is repeated (by default
+// twice for the pty downloads callers make most, once for the others; 20
+// for a field check by hand).
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/run_program.h"
 #include "support/call_harness.h"
 #include "support/feature_call.h"
 #include "support/loopback_bbs.h"
+#include "support/receiver_terminal.h"
 #include "support/virtual_terminal.h"
 
-namespace {
-
-bool Installed(const std::string& program) {
-  for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
-    if (access((dir + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-// Writes all of `bytes` to a non-blocking descriptor, unless told to stop.
-void WriteAllUnless(int fd, std::string_view bytes, const std::atomic<bool>& stop) {
-  while (!bytes.empty() && !stop) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 20);
-    } else {
-      return;
-    }
-  }
-}
-
-// What follows the sender's last Zmodem header (its ZFIN: a hex header of
-// type 08 ending in CR LF) and the "OO" a sender may add: the door's own
-// text after the transfer, which the caller's terminal shows.
-std::string AfterTheTransfer(const std::string& from_door) {
-  size_t fin = from_door.rfind("**\x18" "B08");
-  if (fin == std::string::npos) return std::string();
-  size_t end = from_door.find('\r', fin);
-  if (end == std::string::npos) return std::string();
-  end += 1;
-  if (end < from_door.size() && (from_door[end] & 0x7F) == '\n') ++end;
-  if (from_door.compare(end, 2, "OO") == 0) end += 2;
-  return from_door.substr(end);
-}
-
-struct Received {
-  RunResult result;
-  std::string from_door;  // every byte the door sent while the receiver ran
-};
-
-// Runs the caller's receiver on a pty of its own and relays the line to it,
-// keeping what the door sends. rz reads the line ahead in blocks, so text the
-// door writes right after the transfer can vanish inside rz; a caller's
-// terminal program shows that text on its screen, and so must the test.
-// When the sender ends without its "OO", rz keeps sending ZFIN for half a
-// minute; once the door's own text follows the sender's ZFIN the session is
-// over, and those headers no longer reach the door as keys at its menu.
-Received ReceiveOverRelay(int line, const std::vector<std::string>& command,
-                          const std::string& directory) {
-  Received got;
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return got;
-  termios raw{};
-  tcgetattr(slave, &raw);
-  cfmakeraw(&raw);  // no echo of the door's bytes back to the door
-  tcsetattr(slave, TCSANOW, &raw);
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  int stop_pipe[2];
-  if (pipe2(stop_pipe, O_CLOEXEC) != 0) {
-    close(master);
-    close(slave);
-    return got;
-  }
-  std::atomic<bool> stop{false};
-  std::thread relay([&] {
-    pollfd fds[3] = {{line, POLLIN, 0}, {master, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
-    char buffer[4096];
-    for (;;) {
-      if (poll(fds, 3, -1) < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      if (fds[2].revents != 0) return;
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].revents == 0) continue;
-        ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-        if (n > 0) {
-          std::string_view bytes(buffer, static_cast<size_t>(n));
-          if (i == 0) {
-            got.from_door.append(bytes);
-            WriteAllUnless(master, bytes, stop);
-          } else if (AfterTheTransfer(got.from_door).empty()) {
-            WriteAllUnless(line, bytes, stop);
-          }
-        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-          fds[i].fd = -1;  // that side is gone; poll no more on it
-        }
-      }
-    }
-  });
-
-  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  RunOptions options;
-  options.stdin_fd = slave;
-  options.stdout_fd = slave;
-  options.stderr_fd = null_fd;
-  options.directory = directory;
-  got.result = RunProgram(command, options);
-  close(null_fd);
-
-  stop = true;
-  ssize_t ignored = write(stop_pipe[1], "x", 1);
-  (void)ignored;
-  relay.join();
-  close(stop_pipe[0]);
-  close(stop_pipe[1]);
-  close(master);
-  close(slave);
-  return got;
-}
-
-}  // namespace
-
-TEST(TransferTest, CallerReceivesDataZipWithZmodem) {
-  if (!Installed("sz") || !Installed("rz") || !Installed("unzip") || !Installed("timeout")) {
-    GTEST_SKIP() << "lrzsz (sz, rz), unzip or timeout is not installed";
-  }
-  FeatureCall door(NumberedRecords(40));
-  ASSERT_TRUE(door.Start()) << door.Screen().Text();
-  ASSERT_TRUE(door.Choose("F", " Download the Database : "));
-  door.TakeReceived();
-  door.Type("y");
-  ASSERT_TRUE(door.WaitRaw(" Selection.... ", 20000));
-  door.TakeReceived();
-  door.Type("z");
-  ASSERT_TRUE(door.WaitRaw(" Zmodem Download Beginning"));
-
-  // The caller's side: rz on the line, in a folder of its own.
-  const std::string inbox = door.Directory().Path() + "/caller-inbox";
-  std::filesystem::create_directory(inbox);
-  const Received received =
-      ReceiveOverRelay(door.Call().CallerDescriptor(), {"timeout", "60", "rz", "-y"}, inbox);
-  door.Screen().Feed(AfterTheTransfer(received.from_door));
-  EXPECT_TRUE(received.result.Succeeded()) << "rz ended " << received.result.exit_code;
-
-  ASSERT_TRUE(door.WaitRaw(" Download complete...", 15000)) << door.Screen().Text();
-  ASSERT_TRUE(door.AtMenu());
-  const std::string archive = inbox + "/DATA.ZIP";
-  ASSERT_TRUE(std::filesystem::exists(archive)) << "the file arrives under its own name";
-  const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  RunOptions unzip;
-  unzip.stdout_fd = quiet;
-  unzip.stderr_fd = quiet;
-  EXPECT_TRUE(RunProgram({"unzip", "-t", archive}, unzip).Succeeded());
-  close(quiet);
-  EXPECT_TRUE(door.Quit());
-}
+namespace fs = std::filesystem;
 
 namespace {
 
-// The caller's side of a socket line: a PC terminal fed from the socket,
-// answering the door's probes on it.
-class SocketCaller {
+enum class LineKind { kPty, kTelnetSocket, kTelnetSocketUtf8, kPtyTelnet };
+
+const char* Name(LineKind kind) {
+  switch (kind) {
+    case LineKind::kPty: return "pty";
+    case LineKind::kTelnetSocket: return "telnet socket";
+    case LineKind::kTelnetSocketUtf8: return "telnet socket, UTF-8 caller";
+    case LineKind::kPtyTelnet: return "pty with TELNET";
+  }
+  return "?";
+}
+
+int Runs(int suite_runs = 2) {
+  const char* runs = std::getenv("ZARK_TRANSFER_RUNS");
+  const int n = runs ? std::atoi(runs) : 0;
+  return n > 0 ? n : suite_runs;
+}
+
+// A file that holds every byte value, with runs of 0xFF, telnet commands,
+// the line ends telnet changes and a Zmodem header's start among them; a
+// whole number of 128-byte blocks, so that Xmodem adds no padding.
+std::string EveryByteValue() {
+  std::string bytes(32, '\xff');
+  bytes += std::string("\xff\xfb\x01\xff\xfd\x18\xff\xfa\x1f\x00\x50\xff\xf0\r\n\r\x00\r**\x18" "B08", 24);
+  bytes.resize(128, '\xff');
+  for (int round = 0; round < 136; ++round)
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>((b * 7 + round) & 0xFF);
+  return bytes;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The caller: a terminal on the door's line, with its raw bytes and screen.
+class Caller {
  public:
-  explicit SocketCaller(int fd) : fd_(fd), screen_(25, 80, VirtualTerminal::Encoding::kBytes) {
-    screen_.SetAnswerSink([this](std::string_view answer) { Type(std::string(answer)); });
-  }
-  void Type(const std::string& keys) const {
-    ssize_t n = write(fd_, keys.data(), keys.size());
-    (void)n;
-  }
-  // Until the raw bytes since the last wait hold `text` (or, with `shown`,
-  // the screen shows it).
-  bool WaitRaw(const std::string& text, int timeout_ms = 15000, bool shown = false) {
-    const size_t mark = mark_;
-    for (int waited = 0; waited < timeout_ms; waited += 20) {
-      if (shown && screen_.Contains(text)) {
-        mark_ = screen_.Received().size();
+  virtual ~Caller() = default;
+  virtual bool Start() = 0;
+  virtual void Type(const std::string& keys) = 0;
+  // Reads the line for `ms` milliseconds.
+  virtual void Pump(int ms) = 0;
+  virtual VirtualTerminal& Screen() = 0;
+  virtual int Line() = 0;
+  virtual std::string Directory() = 0;
+  virtual bool Telnet() const = 0;
+  // Reads the sysop's side only (while a receiver has the caller's line).
+  virtual void PumpSysop(int ms) = 0;
+  // Until `text` is among the bytes received since the last Mark.
+  bool WaitRaw(const std::string& text, int timeout_ms = 15000) {
+    for (int waited = 0;; waited += 20) {
+      if (Screen().Received().find(text, mark_) != std::string::npos) {
+        mark_ = Screen().Received().find(text, mark_) + text.size();
         return true;
       }
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 20) > 0) {
-        char buffer[4096];
-        ssize_t n = read(fd_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        screen_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
-      }
-      size_t at = screen_.Received().find(text, mark);
-      if (at != std::string::npos) {
-        mark_ = at + text.size();
-        return true;
-      }
+      if (waited >= timeout_ms) return false;
+      Pump(20);
     }
-    return false;
   }
-  VirtualTerminal& Screen() { return screen_; }
+  void Mark() { mark_ = Screen().Received().size(); }
+  std::string SinceMark() const {
+    return mark_ < received().size() ? received().substr(mark_) : "";
+  }
 
  private:
-  int fd_;
-  VirtualTerminal screen_;
+  const std::string& received() const { return const_cast<Caller*>(this)->Screen().Received(); }
   size_t mark_ = 0;
 };
 
-}  // namespace
-
-// The same download with the caller on a socket the BBS handed the door
-// (DOOR32.SYS type 2): sz gets the socket as its standard input and output.
-TEST(TransferTest, CallerReceivesDataZipOverASocketLine) {
-  if (!Installed("sz") || !Installed("rz") || !Installed("unzip") || !Installed("timeout")) {
-    GTEST_SKIP() << "lrzsz (sz, rz), unzip or timeout is not installed";
+class PtyCaller : public Caller {
+ public:
+  PtyCaller(const std::vector<SightingRecord>& records, bool telnet)
+      : door_(records), telnet_(telnet) {
+    if (telnet) door_.UseWords({"TELNET"});
   }
-  ScratchDirectory dir;
-  dir.CopySample();
-  dir.Write("UFO.DAT", RecordFile(NumberedRecords(40)));
-  dir.Write("DOOR.CFG", "DOOR32.SYS\r\nSocket BBS\r\nSam\r\nSysop\r\n");
-  LoopbackBbs bbs({BbsKind::kDoor32Socket, dir.Path(), {"DOOR.CFG", "CP437"}});
-  ASSERT_TRUE(bbs.Started());
-  const int line = ConnectLoopback(bbs.Port());
-  ASSERT_GE(line, 0);
-  SocketCaller caller(line);
-  ASSERT_TRUE(caller.WaitRaw("Press (ENTER) to Continue", 15000, true)) << caller.Screen().Text();
-  caller.Type("\r");
-  ASSERT_TRUE(caller.WaitRaw("Node Number :"));
-  caller.Type("F");
-  ASSERT_TRUE(caller.WaitRaw(" Download the Database : "));
-  caller.Type("y");
-  ASSERT_TRUE(caller.WaitRaw(" Selection.... ", 20000));
-  caller.Type("z");
-  ASSERT_TRUE(caller.WaitRaw(" Zmodem Download Beginning"));
+  bool Start() override { return door_.Start(); }
+  void Type(const std::string& keys) override { door_.Type(keys); }
+  void Pump(int ms) override { door_.Call().Pump(ms); }
+  VirtualTerminal& Screen() override { return door_.Screen(); }
+  int Line() override { return door_.Call().CallerDescriptor(); }
+  std::string Directory() override { return door_.Directory().Path(); }
+  bool Telnet() const override { return telnet_; }
+  void PumpSysop(int ms) override {
+    door_.Call().SetCallerReading(false);
+    door_.Call().Pump(ms);
+    door_.Call().SetCallerReading(true);
+  }
+  FeatureCall& Door() { return door_; }
 
-  const std::string inbox = dir.Path() + "/caller-inbox";
-  std::filesystem::create_directory(inbox);
-  const Received received = ReceiveOverRelay(line, {"timeout", "60", "rz", "-y"}, inbox);
-  caller.Screen().Feed(AfterTheTransfer(received.from_door));
-  EXPECT_TRUE(received.result.Succeeded()) << "rz ended " << received.result.exit_code;
-  ASSERT_TRUE(caller.WaitRaw(" Download complete...")) << caller.Screen().Text();
-  ASSERT_TRUE(caller.WaitRaw("Node Number :")) << caller.Screen().Text();
+ private:
+  FeatureCall door_;
+  bool telnet_;
+};
 
-  const std::string archive = inbox + "/DATA.ZIP";
-  ASSERT_TRUE(std::filesystem::exists(archive));
+// A socket BBS that hands the door the caller's connection (DOOR32.SYS).
+class SocketCaller : public Caller {
+ public:
+  SocketCaller(const std::vector<SightingRecord>& records, const char* charset)
+      : charset_(charset), screen_(25, 80, VirtualTerminal::Encoding::kBytes) {
+    dir_.CopySample();
+    dir_.Write("UFO.DAT", RecordFile(records));
+    dir_.Write("DOOR.CFG", "DOOR32.SYS\r\nSocket BBS\r\nSam\r\nSysop\r\n");
+    screen_.SetAnswerSink([this](std::string_view answer) { Type(std::string(answer)); });
+  }
+  ~SocketCaller() override {
+    if (line_ >= 0) close(line_);
+  }
+  bool Start() override {
+    bbs_ = std::make_unique<LoopbackBbs>(
+        BbsOptions{BbsKind::kDoor32Socket, dir_.Path(), {"DOOR.CFG", charset_}});
+    if (!bbs_->Started()) return false;
+    line_ = ConnectLoopback(bbs_->Port());
+    if (line_ < 0) return false;
+    for (int waited = 0; !screen_.Contains("Press (ENTER) to Continue"); waited += 20) {
+      if (waited > 20000) return false;
+      Pump(20);
+    }
+    Type("\r");
+    return WaitRaw("Node Number :");
+  }
+  void Type(const std::string& keys) override {
+    ssize_t n = write(line_, keys.data(), keys.size());
+    (void)n;
+  }
+  void Pump(int ms) override {
+    pollfd p{line_, POLLIN, 0};
+    if (poll(&p, 1, ms) > 0) {
+      char buffer[4096];
+      ssize_t n = read(line_, buffer, sizeof buffer);
+      if (n > 0) screen_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    }
+  }
+  VirtualTerminal& Screen() override { return screen_; }
+  int Line() override { return line_; }
+  std::string Directory() override { return dir_.Path(); }
+  bool Telnet() const override { return true; }
+  void PumpSysop(int ms) override { poll(nullptr, 0, ms); }  // the door is headless
+
+ private:
+  ScratchDirectory dir_;
+  std::string charset_;  // the sysop's word for the caller's character set
+  std::unique_ptr<LoopbackBbs> bbs_;
+  int line_ = -1;
+  VirtualTerminal screen_;
+};
+
+std::unique_ptr<Caller> MakeCaller(LineKind kind, const std::vector<SightingRecord>& records) {
+  if (kind == LineKind::kTelnetSocket) return std::make_unique<SocketCaller>(records, "CP437");
+  if (kind == LineKind::kTelnetSocketUtf8) return std::make_unique<SocketCaller>(records, "UTF8");
+  return std::make_unique<PtyCaller>(records, kind == LineKind::kPtyTelnet);
+}
+
+std::vector<std::string> Receiver(char protocol, const std::string& xmodem_name) {
+  if (protocol == 'Z') return {"rz", "-y"};
+  if (protocol == 'Y') return {"rb", "-y"};
+  return {"rx", "-c", xmodem_name};
+}
+
+// Hands the line to the receiver, then shows the caller what came after it.
+Received Receive(Caller& caller, char protocol, const std::string& inbox,
+                 const std::string& xmodem_name = "DATA.ZIP") {
+  fs::create_directories(inbox);
+  Received got =
+      ReceiveOnLine(caller.Line(), {Receiver(protocol, xmodem_name), inbox, caller.Telnet(), 90,
+                                    [&caller](int ms) { caller.PumpSysop(ms); }});
+  caller.Screen().Feed(got.after);
+  return got;
+}
+
+// Features the caller never chose: none of them may start after a download.
+const char* const kOtherFeatures[] = {" Selection >",
+                                      "Search Word",
+                                      "-- QuickScan UFO Database",
+                                      "-- Download Database Sightings",
+                                      "You will now be able to add",
+                                      " MORE : "};
+
+// After a transfer: the door's screen on the caller's, then nothing else.
+::testing::AssertionResult BackAtTheMenu(Caller& caller, bool complete_line) {
+  const size_t from = caller.Screen().Received().size();
+  if (complete_line && !caller.WaitRaw(" Download complete...", 20000))
+    return ::testing::AssertionFailure() << "no \" Download complete...\"";
+  if (!caller.WaitRaw("Node Number :", 20000)) return ::testing::AssertionFailure() << "no menu";
+  caller.Pump(300);
+  caller.Mark();
+  // rz's retries would come at +1 s and +3 s; nothing may start meanwhile.
+  for (int i = 0; i < 40; ++i) caller.Pump(50);
+  const std::string since = caller.Screen().Received().substr(from);
+  for (const char* feature : kOtherFeatures)
+    if (since.find(feature) != std::string::npos)
+      return ::testing::AssertionFailure() << "a feature the caller did not choose: " << feature;
+  return ::testing::AssertionSuccess();
+}
+
+bool ArchiveIsGood(const std::string& path) {
   const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
   RunOptions unzip;
   unzip.stdout_fd = quiet;
   unzip.stderr_fd = quiet;
-  EXPECT_TRUE(RunProgram({"unzip", "-t", archive}, unzip).Succeeded());
+  const bool good = RunProgram({"unzip", "-t", path}, unzip).Succeeded();
   close(quiet);
-  caller.Type("q");
-  ASSERT_TRUE(bbs.WaitExit());
-  EXPECT_EQ(bbs.ExitCode(), 0);
-  close(line);
+  return good;
+}
+
+// The one file that arrived in `inbox` ("" when none or several).
+std::string Arrived(const std::string& inbox) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(inbox)) files.push_back(entry.path().string());
+  return files.size() == 1 ? files[0] : "";
+}
+
+struct Download {
+  LineKind line;
+  bool listing;  // the listing (F), else the download library's entry 1 (X)
+  char protocol;
+};
+
+std::string Describe(const Download& d) {
+  return std::string(Name(d.line)) + (d.listing ? ", listing by " : ", library entry by ") +
+         d.protocol;
+}
+
+// One whole download from the menu on a fresh call; "" when it ended well.
+std::string OneDownload(const Download& d, const std::vector<SightingRecord>& records,
+                        const std::string& library_file) {
+  std::unique_ptr<Caller> caller = MakeCaller(d.line, records);
+  if (!library_file.empty()) {
+    std::ofstream(caller->Directory() + "/download.ctl") << "The file\r\nfiles/EVERY.BIN\r\n";
+    std::ofstream(caller->Directory() + "/files/EVERY.BIN", std::ios::binary) << library_file;
+  }
+  if (!caller->Start()) return "no main menu";
+  caller->Mark();
+  if (d.listing) {
+    caller->Type("F");
+    if (!caller->WaitRaw(" Download the Database : ")) return "no offer";
+    caller->Type("y");
+    if (!caller->WaitRaw(" Selection.... ", 60000)) return "no protocol question";
+    caller->Type(std::string(1, d.protocol));
+    if (!caller->WaitRaw(d.protocol == 'Z' ? " Zmodem Download Beginning"
+                                           : " Download of DATA.ZIP NOW!"))
+      return "no start message";
+  } else {
+    caller->Type("X");
+    if (!caller->WaitRaw("Input NUMBER of file to Download")) return "no library";
+    caller->Type("1\r");
+    if (!caller->WaitRaw("Download Protocol : ")) return "no protocol question";
+    caller->Type(std::string(1, d.protocol));
+  }
+  const std::string inbox = caller->Directory() + "/caller-inbox";
+  const Received got = Receive(*caller, d.protocol, inbox, d.listing ? "DATA.ZIP" : "EVERY.BIN");
+  const std::string file = Arrived(inbox);
+  std::string fault;
+  if (!got.result.Succeeded())
+    fault = "receiver ended " + std::to_string(got.result.exit_code) + "; ";
+  if (file.empty()) fault += "no file; ";
+  else if (d.listing && !ArchiveIsGood(file)) fault += "a broken archive; ";
+  else if (!d.listing && ReadAll(file) != library_file) fault += "the file differs; ";
+  const auto back = BackAtTheMenu(*caller, d.listing);
+  if (!back) fault += back.message();
+  if (!fault.empty())
+    fault +=
+        "\n" + caller->Screen().Text() + "\n(" + std::to_string(got.after.size()) +
+        " bytes after the receiver; its last from the door: " + std::to_string(got.during.size()) +
+        ", the receiver's last: " +
+        ::testing::PrintToString(got.sent.substr(got.sent.size() > 12 ? got.sent.size() - 12 : 0)) +
+        ")";
+  return fault;
+}
+
+class DownloadEndsAtTheMenu : public ::testing::TestWithParam<Download> {};
+
+// The listing of 5,000 records and a library entry, repeated: every run ends
+// with the door's screen on the caller's and no feature the caller did not
+// choose.
+TEST_P(DownloadEndsAtTheMenu, EveryRun) {
+  if (!LrzszInstalled() || !ProgramInstalled("unzip"))
+    GTEST_SKIP() << "lrzsz or unzip is not installed";
+  const Download& d = GetParam();
+  const std::vector<SightingRecord> records = NumberedRecords(d.listing ? 5000 : 3);
+  const std::string library = d.listing ? "" : EveryByteValue();
+  const bool most_used = d.line == LineKind::kPty && (d.listing || d.protocol == 'Z');
+  const int runs = Runs(most_used ? 2 : 1);
+  int good = 0;
+  std::string first_fault;
+  for (int run = 0; run < runs; ++run) {
+    const std::string fault = OneDownload(d, records, library);
+    if (fault.empty()) ++good;
+    else if (first_fault.empty()) first_fault = "run " + std::to_string(run + 1) + ": " + fault;
+  }
+  std::printf("[ counts   ] %s: %d of %d runs ended at the menu\n", Describe(d).c_str(), good,
+              runs);
+  EXPECT_EQ(good, runs) << Describe(d) << "\n" << first_fault;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Download>& info) {
+  const Download& d = info.param;
+  const char* line = d.line == LineKind::kPty                ? "Pty"
+                     : d.line == LineKind::kTelnetSocket     ? "TelnetSocket"
+                     : d.line == LineKind::kTelnetSocketUtf8 ? "Utf8Socket"
+                                                             : "PtyTelnet";
+  return std::string(line) + (d.listing ? "Listing" : "Library") + d.protocol;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DownloadEndsAtTheMenu,
+                         ::testing::Values(Download{LineKind::kPty, true, 'Z'},
+                                           Download{LineKind::kPty, true, 'Y'},
+                                           Download{LineKind::kPty, false, 'Z'},
+                                           Download{LineKind::kPty, false, 'Y'},
+                                           Download{LineKind::kPty, false, 'X'},
+                                           Download{LineKind::kTelnetSocket, true, 'Z'},
+                                           Download{LineKind::kTelnetSocket, false, 'Z'},
+                                           Download{LineKind::kTelnetSocket, false, 'Y'},
+                                           Download{LineKind::kTelnetSocket, false, 'X'},
+                                           Download{LineKind::kTelnetSocketUtf8, false, 'Z'},
+                                           Download{LineKind::kPtyTelnet, false, 'Z'},
+                                           Download{LineKind::kPtyTelnet, false, 'Y'},
+                                           Download{LineKind::kPtyTelnet, false, 'X'}),
+                         CaseName);
+
+}  // namespace
+
+// A key the caller types 0.1 s after rz has ended acts on a menu the caller
+// has seen (its text came first), or is dropped.
+TEST(TransferTest, AKeyRightAfterTheReceiverEndsMeetsTheMenuOrNothing) {
+  if (!LrzszInstalled()) GTEST_SKIP() << "lrzsz is not installed";
+  for (int run = 0; run < Runs(1); ++run) {
+    PtyCaller caller(NumberedRecords(3), false);
+    ASSERT_TRUE(caller.Start());
+    caller.Mark();
+    caller.Type("X");
+    ASSERT_TRUE(caller.WaitRaw("Input NUMBER of file to Download"));
+    caller.Type("1\r");
+    ASSERT_TRUE(caller.WaitRaw("Download Protocol : "));
+    caller.Type("Z");
+    const size_t from = caller.Screen().Received().size();
+    const Received got = Receive(caller, 'Z', caller.Directory() + "/caller-inbox");
+    ASSERT_TRUE(got.result.Succeeded());
+    usleep(100 * 1000);
+    caller.Type("E");  // percentage statistics: its first question
+    caller.WaitRaw("Search Word", 5000);
+    const std::string since = caller.Screen().Received().substr(from);
+    const size_t question = since.find("Search Word");
+    if (question != std::string::npos) {
+      const size_t menu = since.find("Node Number :");
+      EXPECT_LT(menu, question) << "run " << run + 1 << ": a key for a menu the caller never saw";
+    }
+  }
+}
+
+// A protocol script that is missing or cannot be run: the caller is told,
+// ZARK.LOG names it and the error, and the menu comes back.
+TEST(TransferTest, AScriptThatCannotRunIsToldAndLogged) {
+  struct Case {
+    const char* what;
+    bool remove;
+    const char* error;
+  } cases[] = {{"missing", true, "File not found"}, {"not executable", false, "Permission denied"}};
+  for (const auto& c : cases) {
+    PtyCaller caller(NumberedRecords(3), false);
+    const std::string script = caller.Directory() + "/zdown.bat";
+    if (c.remove) fs::remove(script);
+    else fs::permissions(script, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(caller.Start()) << c.what;
+    caller.Mark();
+    caller.Type("X");
+    ASSERT_TRUE(caller.WaitRaw("Input NUMBER of file to Download"));
+    caller.Type("1\r");
+    ASSERT_TRUE(caller.WaitRaw("Download Protocol : "));
+    caller.Type("Z");
+    EXPECT_TRUE(caller.WaitRaw(" The transfer could not be started.")) << c.what;
+    EXPECT_TRUE(caller.WaitRaw("Node Number :")) << c.what;
+    const std::string log = caller.Door().DoorFile("ZARK.LOG");
+    EXPECT_NE(log.find("zdown.bat"), std::string::npos) << c.what << ": " << log;
+    EXPECT_NE(log.find(c.error), std::string::npos) << c.what << ": " << log;
+  }
+}
+
+// A protocol program that never ends, ignoring SIGHUP and SIGTERM, while the
+// caller stays: at the caller's time limit it is killed and the call ends as
+// a time-out, logged.
+TEST(TransferTest, AProgramThatNeverEndsIsStoppedAtTheTimeLimit) {
+  if (!CallHarness::FakeTimeAvailable()) GTEST_SKIP() << "libfaketime is not installed";
+  FeatureCall door(NumberedRecords(3));
+  door.UseFakeTime();
+  std::string drop = TestDoorSys(true, 3);
+  const size_t limit = drop.find("\r\n3600\r\n60\r\n");
+  ASSERT_NE(limit, std::string::npos);
+  drop.replace(limit, 12, "\r\n120\r\n2\r\n");  // two minutes left
+  door.WriteFile("DOOR.SYS", drop);
+  door.WriteFile("zdown.bat",
+                 "#!/bin/sh\ntrap '' HUP TERM\necho $$ > stub.pid\nprintf 'STUCK\\r\\n'\n"
+                 "while :; do sleep 1; done\n");
+  fs::permissions(door.Directory().Path() + "/zdown.bat", fs::perms::owner_all);
+  ASSERT_TRUE(door.Start()) << door.Screen().Text();
+  ASSERT_TRUE(door.Choose("X", "Input NUMBER of file to Download"));
+  door.Type("1\r");
+  ASSERT_TRUE(door.WaitRaw("Download Protocol : "));
+  door.Type("Z");
+  ASSERT_TRUE(door.WaitRaw("STUCK"));
+  door.Call().SetFakeTime("+150");
+  EXPECT_TRUE(door.Wait("Sorry, but your time has expired!", 20000)) << door.Screen().Text();
+  ASSERT_TRUE(door.Call().WaitExit(20000));
+  const std::string log = door.DoorFile("ZARK.LOG");
+  EXPECT_NE(log.find("zdown.bat"), std::string::npos) << log;
+  EXPECT_NE(log.find("Device Timeout"), std::string::npos) << log;
+  const int stub = std::atoi(door.DoorFile("stub.pid").c_str());
+  ASSERT_GT(stub, 0);
+  EXPECT_NE(kill(stub, 0), 0) << "the program is gone";
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "dropfiles/caller_record.h"
@@ -31,6 +32,24 @@ namespace {
 
 constexpr size_t kBlock = 256;
 constexpr int kPageLines = 21;
+// A display file ends at its first Ctrl-Z, as on DOS: art packs put a SAUCE
+// record (and a COMNT block) after it, which is no text for any screen.
+constexpr char kEndOfFile = '\x1a';
+
+// Cuts `bytes` at an end-of-file mark; true when there was one.
+bool CutAtEndOfFile(std::string_view& bytes) {
+  const size_t end = bytes.find(kEndOfFile);
+  if (end == std::string_view::npos) return false;
+  bytes = bytes.substr(0, end);
+  return true;
+}
+
+bool CutAtEndOfFile(std::string& line) {
+  const size_t end = line.find(kEndOfFile);
+  if (end == std::string::npos) return false;
+  line.erase(end);
+  return true;
+}
 
 // "File not found!" for a missing display file; false when it is missing.
 bool ShownIfMissing(const std::string& name) {
@@ -90,9 +109,10 @@ void ShowFile(const std::string& raw_name, int, int) {
     std::streamsize got = in.gcount();
     if (got <= 0) break;
     std::string_view bytes(block.data(), static_cast<size_t>(got));
+    const bool ended = CutAtEndOfFile(bytes);
     if (Caller.LocalDisplay) Screen().Write(bytes);
     Send(bytes);
-    if (got < static_cast<std::streamsize>(kBlock)) break;
+    if (ended || got < static_cast<std::streamsize>(kBlock)) break;
   }
   if (in.bad()) RaiseError(err::kDeviceIoError, 0, name);
   Screen().SetTextAttribute(0x0f);
@@ -107,7 +127,11 @@ void ShowPagedFile(const std::string& raw_name, int, int) {
   bool moves_cursor = false;
   {
     std::ifstream first = OpenDisplayFile(name);
-    for (std::string line; !moves_cursor && ReadCrLfLine(first, line);) moves_cursor = MovesCursor(line);
+    for (std::string line; !moves_cursor && ReadCrLfLine(first, line);) {
+      const bool ended = CutAtEndOfFile(line);
+      moves_cursor = MovesCursor(line);
+      if (ended) break;
+    }
   }
 
   std::ifstream in = OpenDisplayFile(name);
@@ -124,10 +148,12 @@ void ShowPagedFile(const std::string& raw_name, int, int) {
       const std::streamsize got = in.gcount();
       if (got <= 0) break;
       std::string_view bytes(block.data(), static_cast<size_t>(got));
+      const bool ended = CutAtEndOfFile(bytes);
       for (char c : bytes) lines += c == '\n';
-      last = bytes.back();
+      if (!bytes.empty()) last = bytes.back();
       if (Caller.LocalDisplay) Screen().Write(bytes);
       Send(bytes);
+      if (ended) break;
     }
     if (last != '\n') ++lines;
     // A file that filled the screen has scrolled it itself: the prompt that
@@ -135,7 +161,11 @@ void ShowPagedFile(const std::string& raw_name, int, int) {
     Output.CurrentRow = static_cast<int16_t>(std::clamp(lines, 1, kWindowRows - 1));
     Output.CurrentColumn = 1;
   } else {
-    while (ReadCrLfLine(in, line)) {
+    for (bool ended = false; !ended && ReadCrLfLine(in, line);) {
+      // The text before the mark is the file's last line; nothing at all
+      // when the mark starts a line.
+      ended = CutAtEndOfFile(line);
+      if (ended && line.empty()) break;
       if (Caller.LocalDisplay) {
         Screen().SetTextAttribute(0x0f);
         Screen().Write(line + "\r\n");

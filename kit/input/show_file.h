@@ -1,5 +1,6 @@
 #pragma once
-// Display files from the door's directory.
+// Display files from the door's directory. A file ends at its first Ctrl-Z
+// (0x1A): what follows (a SAUCE record) reaches neither screen.
 #include <string>
 
 // Streams the file to both screens in 256-byte blocks; Q, X or a blank from

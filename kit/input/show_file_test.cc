@@ -7,6 +7,7 @@
 
 #include "dropfiles/caller_record.h"
 #include "kit/screen/local_keys.h"
+#include "kit/screen/local_screen.h"
 #include "kit/state/kit_state.h"
 #include "testsupport/call_test_setup.h"
 
@@ -162,3 +163,50 @@ TEST_F(DisplayFileTest, FileTests) {
 }
 
 }  // namespace
+
+namespace {
+
+// The local screen's text, row after row.
+std::string LocalText() {
+  std::string text;
+  for (const Cell& cell : Screen().Cells()) text += static_cast<char>(cell.ch);
+  return text;
+}
+
+}  // namespace
+
+// Art from an art pack: the picture, Ctrl-Z, a COMNT block and the 128-byte
+// SAUCE record. Nothing after the Ctrl-Z reaches either screen, whichever
+// way the file is shown and wherever the mark falls in a block.
+TEST_F(DisplayFileTest, ADisplayFileEndsAtItsFirstCtrlZ) {
+  std::string sauce = "SAUCE00My Art";
+  sauce.resize(128, ' ');
+  const std::string trailer = std::string("\x1a") + "COMNTdrawn for the door" + sauce;
+  struct Case {
+    const char* name;
+    std::string art;
+    bool paged;
+    std::string sent;  // how what the caller gets ends
+  } cases[] = {
+      {"blocks.ans", std::string(255, 'a') + "\r\n", false, std::string(255, 'a') + "\r\n"},
+      {"moves.ans", "\x1b[2Aup\r\ndone\r\n", true, "\x1b[2Aup\r\ndone\r\n"},
+      {"lines.asc", "one\r\ntwo", true, std::string("one\0\r\ntwo\0\r\n", 12)},
+      {"first.asc", "", true, ""},
+  };
+  for (const auto& c : cases) {
+    Write(c.name, c.art + trailer);
+    Screen().ClearAll(0x07);
+    port_->TakeSent();
+    if (c.paged) ShowPagedFile(c.name);
+    else ShowFile(c.name);
+    const std::string sent = port_->TakeSent();
+    // (A paged file starts with the cursor put home.)
+    ASSERT_GE(sent.size(), c.sent.size()) << c.name;
+    EXPECT_EQ(sent.substr(sent.size() - c.sent.size()), c.sent) << c.name;
+    EXPECT_EQ(sent.find("SAUCE"), std::string::npos) << c.name;
+    EXPECT_EQ(sent.find("COMNT"), std::string::npos) << c.name;
+    EXPECT_EQ(sent.find('\x1a'), std::string::npos) << c.name;
+    EXPECT_EQ(LocalText().find("SAUCE"), std::string::npos) << c.name;
+    EXPECT_EQ(LocalText().find("COMNT"), std::string::npos) << c.name;
+  }
+}

@@ -80,6 +80,7 @@ std::string FeatureCall::DoorFile(const std::string& name) const {
 bool FeatureCall::Start() {
   CallOptions options;
   options.args = {"DOOR.CFG"};
+  options.args.insert(options.args.end(), words_.begin(), words_.end());
   options.directory = dir_.Path();
   options.line = CallerLine::kUart;
   options.caller_answers_probe = ansi_;

@@ -34,6 +34,8 @@ class FeatureCall {
   void UseFakeTime() { fake_time_ = "+0"; }
   // The caller's terminal's rows (24 unless set before Start).
   void UseCallerRows(int rows) { caller_rows_ = rows; }
+  // Words after the configuration file's name on the door's command line.
+  void UseWords(const std::vector<std::string>& words) { words_ = words; }
   // Starts the door and passes the title screen; false when it did not
   // reach the main menu (the reason is in the failure message).
   bool Start();
@@ -69,6 +71,7 @@ class FeatureCall {
   bool ansi_;
   std::string fake_time_;
   int caller_rows_ = 24;
+  std::vector<std::string> words_;
   std::string title_screen_;
   std::unique_ptr<CallHarness> call_;
   std::size_t received_mark_ = 0;
