@@ -1,9 +1,9 @@
 // Every drop-file kind as a BBS may hand it over.
 // Invariant: a drop file read without error is written back, and what was
-// written reads again; from then on writing and reading change nothing (the
-// same caller record, the same file). The first write may put a field in
-// its written form (a blank speed of a local call as LOCAL, a name cut to
-// its field's width), never lose the call. No input crashes either side.
+// written reads again as the same caller record, however often; once the
+// record is in its written form (a blank speed of a local call as LOCAL, a
+// port speed "0" as the speed it stands for, a name cut to its field's
+// width), writing it again gives the same file. No input crashes either side.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -154,11 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   write_back();
   const std::string first = Dump(Caller);
-  const std::string first_file = ReadScratchFile(name);
   write_back();
   const std::string second = Dump(Caller);
+  const std::string second_file = ReadScratchFile(name);
   FUZZ_CHECK(first == second, name + " read back differs:\n" + Difference(first, second));
-  FUZZ_CHECK(first_file == ReadScratchFile(name),
-             name + " written again differs:\n" + Visible(first_file) + "\n" + Visible(ReadScratchFile(name)));
+  write_back();
+  FUZZ_CHECK(second == Dump(Caller), name + " read back differs:\n" + Difference(second, Dump(Caller)));
+  FUZZ_CHECK(second_file == ReadScratchFile(name),
+             name + " written again differs:\n" + Visible(second_file) + "\n" + Visible(ReadScratchFile(name)));
   return 0;
 }
