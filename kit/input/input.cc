@@ -146,8 +146,11 @@ void GetInput(int maxLength, int32_t timeout, int inputFg, int inputBg, int auto
     RefreshStatusEveryHalfMinute();
     CheckCarrier();
 
-    const int remote = ReadRemoteKey();
     const std::string local = ReadLocalKey();
+    // A pass takes one key: with a local key waiting, the caller's stays in the
+    // line's buffer for the next pass instead of being lost (a chat's Enter and
+    // the caller's first letter often arrive together).
+    const int remote = local.empty() ? ReadRemoteKey() : 0;
     // A local key string is one character, or NUL and a scan code.
     const int local_char = local.size() == 1 ? static_cast<unsigned char>(local[0]) : 0;
     bool done = false;
@@ -169,7 +172,6 @@ void GetInput(int maxLength, int32_t timeout, int inputFg, int inputBg, int auto
       if ((full && autoReturn == 0) || no_room) {
         ShowText("", inputFg, inputBg, 0, 1, 0, 0, 0, 0, 0, 0);
       } else {
-        // The local key wins a pass in which both sides typed.
         const char key = static_cast<char>(Printable(local_char) ? local_char : remote);
         if (echo == 1) ShowText(std::string_view(&key, 1), inputFg, inputBg, 0, 0, 0, 0, 0, 0, 0, 0);
         InputText += key;

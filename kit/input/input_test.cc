@@ -91,11 +91,14 @@ TEST_F(GetInputTest, CharactersAccepted) {
   }
 }
 
-TEST_F(GetInputTest, LocalKeyWinsAndTypesLikeTheCaller) {
+TEST_F(GetInputTest, LocalKeyGoesFirstAndTheCallersKeyIsKept) {
   InjectLocalKey("L");
   port_->Feed("r");
   GetInput(1, 180, 14, 1, 1, "", 0, 0, 0, 0, 1);
-  EXPECT_EQ(InputText, "L");  // the caller's "r" of the same pass is lost
+  EXPECT_EQ(InputText, "L");
+  // The caller's key of the same moment is the next answer, not lost.
+  GetInput(1, 180, 14, 1, 1, "", 0, 0, 0, 0, 1);
+  EXPECT_EQ(InputText, "r");
   InjectLocalKey("o");
   InjectLocalKey("k");
   InjectLocalKey("\r");
