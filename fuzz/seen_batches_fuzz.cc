@@ -1,6 +1,6 @@
 // ZARKPOST.IDS as a kill or a full disk may leave it.
 // Invariant: whatever the file holds, an id recorded is seen afterwards, an
-// id never recorded is not, and the file keeps at most its cap of ids.
+// id in neither the file nor a record is not, and the file keeps at most its cap of ids.
 #include <unistd.h>
 
 #include <string>
@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   WriteScratchFile(kSeenBatchesName, text);
   const std::string id = "21:4/180.0-5f3a-0011223344556677";
-  FUZZ_CHECK(!BatchSeen(id + "-never"), Visible(text));
+  const std::string never = id + "-never";
+  if (text.find(never) == std::string::npos) FUZZ_CHECK(!BatchSeen(never), Visible(text));
   RecordBatchSeen(id);
   FUZZ_CHECK(BatchSeen(id), Visible(text));
   const std::string after = ReadScratchFile(kSeenBatchesName);
