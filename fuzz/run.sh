@@ -3,7 +3,8 @@
 # one for a while from its seed corpus; a broken invariant or a crash fails
 # the run and leaves the input in build-fuzz/artifacts/<target>/.
 #   fuzz/run.sh [seconds per target] [parallel targets]
-# The test command runs them briefly; fuzz/run_long.sh runs them long.
+# The test command runs them briefly; fuzz/run_long.sh runs them long. The
+# value profile steers inputs towards the limits the invariants compare.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-4}
@@ -30,6 +31,7 @@ run_one() {
   mkdir -p "$work/$name" "$build/artifacts/$target"
   local log="$build/artifacts/$target/last.log"
   if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=8192 \
+       -use_value_profile=1 \
        -print_final_stats=1 -artifact_prefix="$build/artifacts/$target/" \
        "$work/$name" "$PWD/fuzz/corpus/$name" >"$log" 2>&1; then
     printf '%-24s ok   %12s inputs\n' "$target" "$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"

@@ -2,6 +2,8 @@
 // Invariant: a SEENBY.DAT within the receivers' cap that reads is forwarded
 // within that cap too, and the forward reads back with this system as its
 // sender, the batch's id, and this system last on the trail.
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <string>
 
 #include "exchanger/mail_config.h"
@@ -9,9 +11,34 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/error.h"
 
+namespace {
+
+// A received SEENBY.DAT from the input's parts: the four address lines, then
+// ORIGIN, BATCH and PASSED lines whose values may be repeated up to a long
+// trail, so that short inputs reach texts near the cap.
+std::string Composed(FuzzedDataProvider& in) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) text += in.ConsumeRandomLengthString(8) + "\r\n";
+  auto value = [&] {
+    const std::string part = in.ConsumeRandomLengthString(16);
+    std::string v;
+    for (int n = in.ConsumeIntegralInRange(1, 256); n > 0; --n) v += part;
+    return v;
+  };
+  text += "ORIGIN " + value() + "\r\n";
+  text += "BATCH " + value() + "\r\n";
+  for (int n = in.ConsumeIntegralInRange(0, 300); n > 0 && in.remaining_bytes() > 0; --n)
+    text += "PASSED " + value() + "\r\n";
+  return text;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > kMaxSeenByBytes) return 0;  // refused on arrival
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  FuzzedDataProvider in(data, size);
+  // The bytes as they came, or a trail built from them.
+  const std::string text = in.ConsumeBool() ? Composed(in) : in.ConsumeRemainingBytesAsString();
+  if (text.size() > kMaxSeenByBytes) return 0;  // refused on arrival
   BatchTrail received;
   try {
     received = ParseSeenBy(text);
@@ -31,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   trail.passed.push_back(OwnAddress(self));
   const std::string forward = SeenByText(self, trail);
   FUZZ_CHECK(forward.size() <= kMaxSeenByBytes,
-             std::to_string(forward.size()) + " bytes forwarded from " + std::to_string(size) + " received");
+             std::to_string(forward.size()) + " bytes forwarded from " + std::to_string(text.size()) +
+                 " received:\n" + Visible(text) + "\nforwarded:\n" + Visible(forward));
   const BatchTrail back = ParseSeenBy(forward);
   FUZZ_CHECK(JoinAddress(back.sender) == JoinAddress(NodeEntry{"21", "4", "180", "0"}), Visible(forward));
   FUZZ_CHECK(back.batch == trail.batch, Visible(forward));
