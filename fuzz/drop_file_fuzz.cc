@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/error.h"
 #include "testsupport/call_reset.h"
+#include "testsupport/simulated_clock.h"
 
 namespace {
 
@@ -133,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string name = kNames[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kNames) - 1)];
   ClearScratch();
   ResetCall();
+  // Readers stamp the logon time: one clock for every read of an input.
+  SetFakeClock(DateTime{1995, 3, 15, 21, 4, 33});
   if (name == "PCBOARD.SYS" || name == "USERS.SYS") {
     WritePcbDat(in.ConsumeBool());
     WriteScratchFile("USERS", in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, 1200)));
