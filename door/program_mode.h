@@ -29,3 +29,9 @@ inline constexpr const char* kDoorVersion = "6.0.0";
 // "--help" or "--version" alone on the command line: what to print and exit
 // 0 with, or "" for any other line (a call or the editor).
 std::string ProgramInformation(int argc, char** argv);
+
+// Typed at a shell: nothing, "help", "?" or an option the door does not
+// know. With standard input a terminal the program prints the usage to
+// standard error and exits 2, writing nothing.
+bool AsksForUsage(int argc, char** argv);
+std::string UsageText();

@@ -44,3 +44,26 @@ TEST(CommandLine, MonitorAloneListsWithANumberWatches) {
     }
   }
 }
+
+// What a sysop types at a shell to learn the program, never what a BBS
+// starts it with.
+TEST(CommandLine, UsageForNothingHelpAndUnknownOptions) {
+  struct Case {
+    std::vector<std::string> words;
+    bool usage;
+  } cases[] = {
+      {{}, true},           {{"-V"}, true},         {{"help"}, true},         {{"HELP"}, true},
+      {{"/?"}, true},       {{"--usage"}, true},    {{"DOOR.CFG"}, false},    {{"LOCAL"}, false},
+      {{"-"}, false},       {{"EDITOR"}, false},    {{"-V", "x"}, false},     {{"door.cfg", "/FD"}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv = {const_cast<char*>("zarkane")};
+    for (const auto& w : c.words) argv.push_back(const_cast<char*>(w.c_str()));
+    EXPECT_EQ(AsksForUsage(static_cast<int>(argv.size()), argv.data()), c.usage)
+        << (c.words.empty() ? "nothing" : c.words[0]);
+  }
+  EXPECT_NE(UsageText().find("DOOR32.SYS, CHAIN.TXT"), std::string::npos);
+  for (const char* named : {"TELNET", "UTF8", "CP437", "MONITOR", "ZARK_COMn", "ZARKANE_MONITOR_GROUP",
+                            "ZARKPOST_WAIT", "PCBNODE", "ZARK.LOG", "HXWERK.ERR", "NODES/<n>.sock"})
+    EXPECT_NE(UsageText().find(named), std::string::npos) << named;
+}

@@ -1,5 +1,7 @@
 // The door program: "EDITOR" runs the sysop's record editor, "MONITOR" the
 // sysop's console for the running nodes, anything else a call for one caller.
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "door/door_entry.h"
@@ -16,6 +18,11 @@ int main(int argc, char** argv) {
   if (!information.empty()) {
     std::fputs(information.c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  // A sysop trying the program at a shell, not a BBS starting a call.
+  if (isatty(STDIN_FILENO) && AsksForUsage(argc, argv)) {
+    std::fputs(UsageText().c_str(), stderr);
+    return 2;
   }
   const std::string line = CommandLineText(argc, argv);
   if (IsEditorCommandLine(line)) return RunRecordEditorOnConsole();

@@ -1,5 +1,14 @@
-// CHAIN.TXT: 31 lines. Times are in seconds there; the kit counts minutes.
-// The security level and the time left go back, every other line as read.
+// CHAIN.TXT. BBSes write it in two layouts that agree on lines 1-19: the
+// published table (two log-file lines, 19 and 20; 31 lines) and the one the
+// format's own BBS writes (one log-file line; 20 is the speed or "KB", then
+// the com port, and more lines after 31: 37 in all, or 30 from another
+// BBS). Line 20 being "KB" or a number tells them apart. Times are in
+// seconds there; the kit counts minutes.
+//
+// Every line goes back exactly as read, however many there are, but the
+// security level and the seconds left when the call changed them.
+#include <cctype>
+
 #include "dropfiles/caller_conversions.h"
 #include "dropfiles/drop_kinds.h"
 #include "dropfiles/drop_path.h"
@@ -11,7 +20,11 @@ namespace {
 
 using C = CallerRecord;
 
-constexpr int kLines = 31;
+constexpr int kSecurityLine = 11;
+constexpr int kSecondsLeftLine = 16;
+// The line that is a log file's name in the table and the speed in the
+// one-log layout.
+constexpr int kLayoutLine = 20;
 
 void AnsiLine(const std::string& text) {
   int16_t flag = ToInt32(text) == 1 ? -1 : 0;
@@ -24,6 +37,11 @@ void AnsiLine(const std::string& text) {
 void BaudLine(const std::string& text) {
   Caller.ConnectSpeed = UpperAscii(text) == "KB" ? "LOCAL" : text;
   Caller.PortSpeed = Caller.ConnectSpeed;
+}
+
+// The one-log layout's line 31: the speed between computer and modem.
+void ComSpeedLine(const std::string& text) {
+  if (ToInt32(text) > 0) Caller.PortSpeed = text;
 }
 
 // Com port 0 is usual for a telnet caller: the line is then the door's
@@ -56,90 +74,90 @@ void LastOnLine(const std::string& text) {
   Caller.LastDateOn = date;
 }
 
-const LineReadRule kRead[] = {
+// Lines 1-19: the same in both layouts.
+const LineReadRule kCommonLines[] = {
     {1, LineIn::Number, &C::UserRecordNumber},
     {2, LineIn::Text, &C::Alias},
     {3, LineIn::Text, &C::UserName},
-    {4, LineIn::Kept},
-    {5, LineIn::Kept},
-    {6, LineIn::Kept},
-    {7, LineIn::Kept},
-    {8, LineIn::Kept},
     {8, LineIn::Rule, {}, LastOnLine},
-    {9, LineIn::Kept},
-    {10, LineIn::Kept},
     {10, LineIn::Number, &C::PageLength},
-    {11, LineIn::Number, &C::SecurityLevel},
-    {12, LineIn::Kept},
-    {13, LineIn::Kept},
-    {14, LineIn::Kept},
+    {kSecurityLine, LineIn::Number, &C::SecurityLevel},
     {14, LineIn::Rule, {}, AnsiLine},
-    {15, LineIn::Kept},
-    {16, LineIn::Rule, {}, SecondsLeftLine},
-    {17, LineIn::Kept},
-    {18, LineIn::Kept},
-    {19, LineIn::Kept},
-    {20, LineIn::Kept},
-    {21, LineIn::Kept},
+    {kSecondsLeftLine, LineIn::Rule, {}, SecondsLeftLine},
+};
+
+// The published table: log files on 19 and 20, "8N1" on 31.
+const LineReadRule kTableLines[] = {
     {21, LineIn::Rule, {}, BaudLine},
-    {22, LineIn::Kept},
     {22, LineIn::Rule, {}, ComPortLine},
-    {23, LineIn::Kept},
-    {24, LineIn::Kept},
-    {25, LineIn::Kept},
     {25, LineIn::Rule, {}, LogonLine},
-    {26, LineIn::Kept},
     {27, LineIn::Number, &C::TotalUploadK},
     {28, LineIn::Number, &C::Uploads},
     {29, LineIn::Number, &C::TotalDownloadK},
     {30, LineIn::Number, &C::Downloads},
-    {31, LineIn::Kept},
 };
 
-std::string SecondsLeftOut() { return std::to_string(static_cast<int32_t>(Caller.TimeLeft) * 60); }
-
-const LineWriteRule kWrite[] = {
-    {1, LineOut::Field, &C::UserRecordNumber},
-    {2, LineOut::Field, &C::Alias},
-    {3, LineOut::Field, &C::UserName},
-    {4, LineOut::Kept},
-    {5, LineOut::Kept},
-    {6, LineOut::Kept},
-    {7, LineOut::Kept},
-    {8, LineOut::Kept},
-    {9, LineOut::Kept},
-    {10, LineOut::Kept},
-    {11, LineOut::Field, &C::SecurityLevel},
-    {12, LineOut::Kept},
-    {13, LineOut::Kept},
-    {14, LineOut::Kept},
-    {15, LineOut::Kept},
-    {16, LineOut::Rule, {}, 0, SecondsLeftOut},
-    {17, LineOut::Kept},
-    {18, LineOut::Kept},
-    {19, LineOut::Kept},
-    {20, LineOut::Kept},
-    {21, LineOut::Kept},
-    {22, LineOut::Kept},
-    {23, LineOut::Kept},
-    {24, LineOut::Kept},
-    {25, LineOut::Kept},
-    {26, LineOut::Kept},
-    {27, LineOut::Field, &C::TotalUploadK},
-    {28, LineOut::Field, &C::Uploads},
-    {29, LineOut::Field, &C::TotalDownloadK},
-    {30, LineOut::Field, &C::Downloads},
-    {31, LineOut::Kept},
+// One log file on 19: 22 the system's name, 23 the sysop, 25 seconds on so
+// far, 30 "8N1", 32 the network node; none of them the door's business.
+const LineReadRule kOneLogLines[] = {
+    {20, LineIn::Rule, {}, BaudLine},
+    {21, LineIn::Rule, {}, ComPortLine},
+    {24, LineIn::Rule, {}, LogonLine},
+    {26, LineIn::Number, &C::TotalUploadK},
+    {27, LineIn::Number, &C::Uploads},
+    {28, LineIn::Number, &C::TotalDownloadK},
+    {29, LineIn::Number, &C::Downloads},
+    {31, LineIn::Rule, {}, ComSpeedLine},
 };
+
+bool IsSpeedLine(const std::string& text) {
+  if (UpperAscii(text) == "KB") return true;
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+std::string KeptLine(int line) {
+  auto it = Caller.KeptLines.find(line);
+  return it == Caller.KeptLines.end() ? std::string() : it->second;
+}
 
 }  // namespace
 
 void ReadChainTxt(const std::string& path, DropReadOutcome&) {
   std::string file = ExistingDropFile(path, drop_location::kChainTxt);
-  ApplyLineLayout(kRead, ReadDropLines(file, kLines));
+  std::vector<std::string> as_read = ReadAllLines(file, false);
+  std::vector<std::string> lines;
+  for (const auto& line : as_read) lines.push_back(TrimBlanks(line));
+  ApplyLineLayout(kCommonLines, lines);
+  const bool one_log = lines.size() >= kLayoutLine && IsSpeedLine(lines[kLayoutLine - 1]);
+  if (one_log) ApplyLineLayout(kOneLogLines, lines);
+  else ApplyLineLayout(kTableLines, lines);
+  for (size_t i = 0; i < as_read.size(); ++i)
+    Caller.KeptLines[static_cast<int>(i + 1)] = as_read[i];
   Caller.LocalDisplay = -1;
 }
 
 void WriteChainTxt(const std::string& path) {
-  WriteDropLines(DropFileForWriting(path), BuildLines(kWrite, kLines));
+  int count = Caller.KeptLines.empty() ? 0 : Caller.KeptLines.rbegin()->first;
+  std::vector<std::string> lines;
+  for (int line = 1; line <= count; ++line) lines.push_back(KeptLine(line));
+  auto put = [&](int line, const std::string& text) {
+    if (static_cast<int>(lines.size()) < line) lines.resize(static_cast<size_t>(line));
+    lines[static_cast<size_t>(line - 1)] = text;
+  };
+  const std::string security = TrimBlanks(KeptLine(kSecurityLine));
+  if (ToInt32(security) != Caller.SecurityLevel)
+    put(kSecurityLine, std::to_string(Caller.SecurityLevel));
+  // The minutes the call used (or the sysop gave) off the seconds the BBS
+  // wrote, so that a call that changed nothing gives its line back as is.
+  const int32_t minutes_off = Caller.TimeLeftMinutes - Caller.TimeLeft;
+  if (minutes_off != 0) {
+    const int64_t as_read = ToInt32(TrimBlanks(KeptLine(kSecondsLeftLine)));
+    int64_t seconds = as_read - minutes_off * 60LL;
+    if (seconds < 0) seconds = 0;
+    put(kSecondsLeftLine, std::to_string(seconds));
+  }
+  WriteDropLines(DropFileForWriting(path), lines);
 }

@@ -107,6 +107,8 @@ std::vector<std::string> Chain() {
           "3",          "8N1"};
 }
 
+int32_t ToSeconds(const std::string& text) { return std::stoi(text); }
+
 TEST_F(Door32ChainTest, ChainTxtReadsItsLines) {
   Read("CHAIN.TXT", Chain());
   EXPECT_EQ(Caller.DropFileType, 12);
@@ -151,20 +153,63 @@ TEST_F(Door32ChainTest, ChainTxtSpeedAndPort) {
   }
 }
 
-TEST_F(Door32ChainTest, ChainTxtRoundTrip) {
-  Read("chain.txt", Chain());
-  auto unchanged = WrittenBack("chain.txt");
-  auto expected = Chain();
-  // Minutes are whole: 86220 seconds come back as 1437 minutes' worth.
-  expected[15] = std::to_string(1437 * 60);
-  EXPECT_EQ(unchanged, expected);
+// The format's own BBS writes one log-file line: 20 is the speed, then the
+// com port, and lines after 31 (37 in all); another BBS stops at line 30.
+std::vector<std::string> OneLogChain(size_t count) {
+  std::vector<std::string> lines = {
+      "27",       "EDITOR",  "Bob Marx", "",    "25",   "M",  "100", "10/14/91", "80",  "25",
+      "255",      "1",       "0",        "1",   "1",    "86250", "C:\\WWIV\\GFILES\\", "C:\\WWIV\\DATA\\",
+      "911022.LOG", "38400", "2",        "The Flying Saucer BBS", "Sam Sysop", "64000", "540", "1079",
+      "22",       "42",      "11",       "8N1", "115200", "1",  "0",   "C:\\WWIV\\", "",   "  two  blanks ",
+      "0012"};
+  lines.resize(count);
+  return lines;
+}
 
-  Caller.TimeLeft = 30;
-  Caller.SecurityLevel = 20;
-  auto changed = WrittenBack("chain.txt");
-  expected[15] = "1800";
-  expected[10] = "20";
-  EXPECT_EQ(changed, expected);
+TEST_F(Door32ChainTest, ChainTxtBothLayouts) {
+  auto table = Chain();
+  table.push_back("extra line 32");  // lines past the table are kept too
+  auto local = OneLogChain(37);
+  local[19] = "KB";
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* speed;
+    const char* port_speed;
+    int16_t com_port;
+    const char* logon;
+    int32_t upload_k, uploads, download_k, downloads;
+  } cases[] = {
+      {"37 lines", OneLogChain(37), "38400", "115200", 2, "17:46", 1079, 22, 42, 11},
+      {"30 lines", OneLogChain(30), "38400", "38400", 2, "17:46", 1079, 22, 42, 11},
+      {"37 lines, local", local, "LOCAL", "115200", 2, "17:46", 1079, 22, 42, 11},
+      {"31-line table", Chain(), "2400", "2400", 2, "17:46", 1079, 19, 2, 3},
+      {"table and more", table, "2400", "2400", 2, "17:46", 1079, 19, 2, 3},
+  };
+  for (const auto& c : cases) {
+    ResetCallerRecord();
+    Read("CHAIN.TXT", c.lines);
+    EXPECT_EQ(Caller.UserName, "Bob Marx") << c.what;
+    EXPECT_EQ(Caller.SecurityLevel, 255) << c.what;
+    EXPECT_EQ(Caller.ConnectSpeed, c.speed) << c.what;
+    EXPECT_EQ(Caller.PortSpeed, c.port_speed) << c.what;
+    EXPECT_EQ(Caller.ComPort, c.com_port) << c.what;
+    EXPECT_EQ(Caller.LogonTime, c.logon) << c.what;
+    EXPECT_EQ(Caller.TotalUploadK, c.upload_k) << c.what;
+    EXPECT_EQ(Caller.Uploads, c.uploads) << c.what;
+    EXPECT_EQ(Caller.TotalDownloadK, c.download_k) << c.what;
+    EXPECT_EQ(Caller.Downloads, c.downloads) << c.what;
+
+    // A call that changed nothing gives every line back as it was read.
+    EXPECT_EQ(WrittenBack("CHAIN.TXT"), c.lines) << c.what;
+    // Only the changed lines differ: 86250 s less 7 minutes, the new level.
+    Caller.TimeLeft = static_cast<int16_t>(Caller.TimeLeftMinutes - 7);
+    Caller.SecurityLevel = 20;
+    auto expected = c.lines;
+    expected[10] = "20";
+    expected[15] = std::to_string(ToSeconds(expected[15]) - 7 * 60);
+    EXPECT_EQ(WrittenBack("CHAIN.TXT"), expected) << c.what;
+  }
 }
 
 TEST_F(Door32ChainTest, MissingFilesCarryTheirOwnLocation) {

@@ -12,11 +12,12 @@
 #
 #   bbs-door.sh NODE [DOOR_DIR [ZARKANE]]
 #
-# DOOR_DIR defaults to /var/lib/zarkane; ZARKANE to the door installed beside
-# this script (PREFIX/bin/zarkane), else zarkane on the PATH.
+# DOOR_DIR defaults to $ZARK_DOOR_DIR, else /var/lib/zarkane; ZARKANE to the
+# door installed beside this script (PREFIX/bin/zarkane), else zarkane on the
+# PATH.
 set -eu
 node=${1:?usage: bbs-door.sh NODE [DOOR_DIR [ZARKANE]]}
-door_dir=${2:-/var/lib/zarkane}
+door_dir=${2:-${ZARK_DOOR_DIR:-/var/lib/zarkane}}
 here=$(cd "$(dirname "$0")" && pwd)
 zarkane=${3:-$here/../../../bin/zarkane}
 [ -x "$zarkane" ] || zarkane=zarkane

@@ -1,21 +1,28 @@
 #!/bin/sh
-# One caller of a stand-alone telnet door: telnetd runs this on the caller's
-# terminal instead of login (telnetd -E). There is no BBS to write a drop
-# file, so the caller gets a guest DOOR.SYS in a node folder of its own,
-# removed again when the call ends.
+# One caller of a stand-alone telnet door, with no BBS to write a drop file:
+# the caller gets a guest DOOR.SYS in a node folder of its own, removed
+# again when the call ends. Either telnetd runs this on the caller's
+# terminal instead of login (telnetd -E), or inetd, xinetd or socat runs it
+# on the caller's connection itself; then give the word TELNET, and the
+# door is the caller's telnet server.
 #
-#   telnet-door.sh [DOOR_DIR [ZARKANE]]
+#   telnet-door.sh [DOOR_DIR [ZARKANE [WORD...]]]
 #
 # DOOR_DIR is the door's directory (UFO.DAT, the screens, download.ctl),
-# by default /var/lib/zarkane; ZARKANE the door program, by default the one
-# installed beside this script (PREFIX/bin/zarkane), else zarkane on the
-# PATH. The account that runs it must be able to write DOOR_DIR (the
-# database, the logs) and DOOR_DIR/nodes.
+# by default $ZARK_DOOR_DIR, else /var/lib/zarkane; ZARKANE the door
+# program, by default the one installed beside this script
+# (PREFIX/bin/zarkane), else zarkane on the PATH; the WORDs (TELNET, UTF8,
+# CP437) go to the door after /FD. The account that runs it must be able to
+# write DOOR_DIR (the database, the logs) and DOOR_DIR/nodes.
 set -eu
-door_dir=${1:-/var/lib/zarkane}
+# inetd and xinetd start it with next to no environment.
+PATH=${PATH:-/usr/sbin:/usr/bin:/sbin:/bin}
+export PATH
+door_dir=${1:-${ZARK_DOOR_DIR:-/var/lib/zarkane}}
 here=$(cd "$(dirname "$0")" && pwd)
 zarkane=${2:-$here/../../../bin/zarkane}
 [ -x "$zarkane" ] || zarkane=zarkane
+[ $# -gt 2 ] && shift 2 || set --
 
 mkdir -p "$door_dir/nodes"
 # The process number names the node: digits only, so no other spelling of
@@ -39,4 +46,4 @@ trap 'rm -rf "$node_dir"' EXIT HUP TERM
 } > "$node_dir/DOOR.CFG"
 
 cd "$door_dir"
-"$zarkane" "$node_dir/DOOR.CFG" /FD
+"$zarkane" "$node_dir/DOOR.CFG" /FD "$@"

@@ -7,10 +7,10 @@ set -euo pipefail
 run_packages=(build-essential cmake pkg-config libzip-dev zlib1g-dev libncurses-dev lrzsz)
 # The tests: GoogleTest, the terminal emulators that read the screens, the
 # archivers and clock tools they check against, a real telnet server and
-# client for the stand-alone telnet door, and tmux and luit for the real
+# client and xinetd for the stand-alone telnet door, and tmux and luit for the real
 # BBS clients' terminals (UTF-8 and CP437).
 test_packages=(libgtest-dev libvterm-dev python3-pyte zip unzip sqlite3 faketime
-               socat inetutils-telnetd inetutils-telnet tmux luit)
+               socat inetutils-telnetd inetutils-telnet xinetd tmux luit)
 # The fuzz targets (fuzz/run.sh): clang and its libFuzzer runtime.
 test_packages+=(clang libclang-rt-14-dev)
 # The FidoNet interoperability tests and the manual page check use these; they

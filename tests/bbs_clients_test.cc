@@ -188,4 +188,99 @@ TEST_F(BbsClientsTest, StdioDoorBehindATelnetServer) {
   }
 }
 
+// inetd's way without telnetd: the connection is the launch script's
+// standard input and output and the word TELNET makes the door the telnet
+// server. The client goes to character mode without local echo (a hot key
+// acts without ENTER, keys typed at an unseen prompt stay unseen) and gets
+// the ANSI menu.
+TEST_F(BbsClientsTest, TheDoorAsItsOwnTelnetServer) {
+  BbsOptions options{BbsKind::kInetd, dir_.Path()};
+  options.args = {"TELNET"};
+  LoopbackBbs bbs(options);
+  ASSERT_TRUE(bbs.Started());
+  TmuxWindow window(Telnet(bbs.Port(), false));
+  ASSERT_TRUE(window.Started());
+  ASSERT_TRUE(window.WaitFor("Press (ENTER) to Continue", 15000)) << window.Screen();
+  window.Type("zqv");  // PressEnter echoes nothing: neither may the client
+  usleep(500 * 1000);
+  EXPECT_EQ(window.Screen().find("zqv"), std::string::npos) << window.Screen();
+  window.Key("Enter");
+  ASSERT_TRUE(window.WaitFor("Your Selection", 10000)) << window.Screen();
+  const std::string menu = window.Screen();
+  EXPECT_NE(menu.find(kFrame), std::string::npos) << "the ANSI menu in UTF-8\n" << menu;
+  EXPECT_EQ(menu.find(kGarbage), std::string::npos) << menu;
+  window.Type("e");  // no ENTER: character mode
+  ASSERT_TRUE(window.WaitFor("Please Enter Your Global Search Word Below:", 5000))
+      << window.Screen();
+  window.Type("sau");
+  ASSERT_TRUE(window.WaitFor("sau")) << window.Screen();
+  EXPECT_EQ(window.Screen().find("ssaauu"), std::string::npos) << "echoed once, by the door";
+  window.Type("cer");
+  window.Key("Enter");
+  ASSERT_TRUE(window.WaitFor("SAUCER Was Found")) << window.Screen();
+  window.Key("Enter");
+  ASSERT_TRUE(window.WaitFor("Your Selection")) << window.Screen();
+  window.Type("q");
+  ASSERT_TRUE(bbs.WaitExit()) << window.Screen();
+  EXPECT_EQ(bbs.ExitCode(), 0) << ReadFile("door.err");
+}
+
+// A UTF-8 caller types accented letters: they are stored as their base
+// letters (upper-cased like every answer) in UFO.DAT and UFO.TMP, and what
+// has no base letter is dropped.
+TEST_F(BbsClientsTest, AUtf8CallersLettersAreFoldedInTheRecords) {
+  LoopbackBbs bbs({BbsKind::kDoor32Socket, dir_.Path()});
+  ASSERT_TRUE(bbs.Started());
+  TmuxWindow window(Telnet(bbs.Port(), false));
+  ASSERT_TRUE(window.Started());
+  ASSERT_TRUE(ToTheMenu(window)) << window.Screen();
+  const std::string before = ReadFile("UFO.DAT");
+  window.Type("a");
+  const std::pair<const char*, const char*> answers[] = {
+      {"Enter Shape of UFO", "Disque \xc3\xa9toil\xc3\xa9"},  // Disque étoilé
+      {"Date UFO Sighted", "1/5/93"},
+      {"Enter City or County of Sighting", "Caf\xc3\xa9 Se\xc3\xb1or"},  // Café Señor
+      {"State or Area of Sighting", "M\xc3\xbcnchen"},                   // München
+      {"Enter Time of Sighting", "9pm\xe2\x82\xac"},                     // a euro sign: dropped
+      {"Enter Hynek Classification", "ce1"},
+      {"Number of Witnesses",
+       "Stra\xc3\x9f"
+       "e"},                       // Straße
+      {"Sound", "\xc3\x86olian"},  // Æolian
+      {"Duration of Sighting", "5 min"},
+      {"Comments:",
+       "\xc3\x9c\xc3\xa7 \xc5\x81\xc3\xb3"
+       "d\xc5\xba"},  // Üç Łódź
+  };
+  for (const auto& [prompt, keys] : answers) {
+    ASSERT_TRUE(window.WaitFor(prompt, 10000)) << prompt << "\n" << window.Screen();
+    window.Type(keys);
+    window.Key("Enter");
+    usleep(200 * 1000);
+  }
+  ASSERT_TRUE(window.WaitFor("ave or", 10000)) << window.Screen();
+  window.Type("s");
+  window.Key("Enter");
+  ASSERT_TRUE(window.WaitFor("Your Selection", 15000)) << window.Screen();
+  window.Type("q");
+  ASSERT_TRUE(bbs.WaitExit()) << window.Screen();
+
+  const std::string dat = ReadFile("UFO.DAT"), tmp = ReadFile("UFO.TMP");
+  ASSERT_EQ(dat.size(), before.size() + 207);
+  ASSERT_GE(tmp.size(), 207u);
+  const std::string record = dat.substr(before.size());
+  EXPECT_EQ(tmp.substr(tmp.size() - 207), record);
+  auto field = [&](size_t at, size_t width) {
+    std::string text = record.substr(at, width);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(field(0, 25), "DISQUE ETOILE");
+  EXPECT_EQ(field(35, 25), "CAFE SENOR");
+  EXPECT_EQ(field(60, 10), "MUNCHEN");
+  EXPECT_EQ(field(70, 10), "9PM");
+  EXPECT_EQ(field(85, 15), "STRASSE");
+  EXPECT_EQ(field(100, 15), "AEOLIAN");
+  EXPECT_EQ(field(130, 77), "UC LODZ");
+}
+
 }  // namespace

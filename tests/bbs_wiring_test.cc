@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -342,6 +343,41 @@ TEST(BbsWiringTest, HelpAndVersionExitZero) {
   }
 }
 
+// Typed at a shell with no configuration: the usage on standard error,
+// exit 2, and no ZARK.LOG or HXWERK.ERR left behind.
+TEST(BbsWiringTest, AloneOnATerminalPrintsTheUsage) {
+  for (std::vector<std::string> args : {std::vector<std::string>{}, {"-V"}, {"help"}, {"HELP"}}) {
+    ScratchDirectory dir;
+    CallHarness call(Door(dir, CallerLine::kUart, args));
+    ASSERT_TRUE(call.Started()) << call.StartError();
+    ASSERT_TRUE(call.WaitExit(10000));
+    const std::string what = args.empty() ? "no argument" : args[0];
+    EXPECT_EQ(call.ExitCode(), 2) << what;
+    EXPECT_NE((call.ErrorOutput() + call.Sysop().Received()).find("Usage: zarkane CONFIG"),
+              std::string::npos)
+        << what << call.ErrorOutput();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << what << " wrote a file";
+  }
+}
+
+// A DOOR32.SYS whose handle is no line: the run log names the handle, the
+// sysop's terminal rings, and the BBS sees a failure.
+TEST(BbsWiringTest, Door32SysWithAClosedHandleFails) {
+  ScratchDirectory dir;
+  dir.CopySample();
+  dir.Write("DOOR32.SYS", CrLf({"2", "77", "38400", "Some BBS 1.0", "17", "ADA WATCHER", "Ada",
+                                "50", "45", "1", "3"}));
+  dir.Write("DOOR.CFG", DoorCfg("DOOR32.SYS"));
+  CallHarness call(Door(dir, CallerLine::kUart, {"DOOR.CFG"}));
+  ASSERT_TRUE(call.Started()) << call.StartError();
+  ASSERT_TRUE(call.WaitExit(20000));
+  EXPECT_EQ(call.ExitCode(), 1);
+  const std::string log = call.ReadDoorFile("ZARK.LOG");
+  EXPECT_NE(log.find("error 68 Device unavailable: handle 77 of "), std::string::npos) << log;
+  EXPECT_NE(log.find("DOOR32.SYS is no usable line"), std::string::npos) << log;
+  EXPECT_NE(call.Sysop().Received().find('\a'), std::string::npos) << "the sysop's bell";
+}
+
 // cmake --install into a scratch prefix; the installed door runs a call on
 // a copy of the installed sample.
 TEST(BbsWiringTest, InstalledDoorRunsFromItsPrefix) {
@@ -439,6 +475,191 @@ TEST(BbsWiringTest, StandAloneTelnetDoorAnswersARealTelnetClient) {
   waitpid(socat, nullptr, 0);
   // The guest's node folder goes with the call.
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path() + "/nodes"));
+}
+
+// Whether something listens on the loopback port: binding it fails then.
+bool LoopbackPortTaken(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0;
+  close(fd);
+  return taken;
+}
+
+// The installed xinetd service as the README sets it up: the account
+// zarkane, the door's directory made from the installed sample and owned by
+// it; the file itself only bound to the loopback (on a free port). xinetd
+// runs in the foreground on it, and a real telnet client calls: the door is
+// the telnet server on the connection. The account exists only for xinetd,
+// in a private mount namespace with its own passwd and group files.
+TEST(BbsWiringTest, InstalledXinetdServiceAnswersARealTelnetClient) {
+  for (const char* tool : {"/usr/sbin/xinetd", "/usr/bin/unshare", "/usr/bin/inetutils-telnet"})
+    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+  const bool root = geteuid() == 0;
+  // As root the account is nobody's uid; as a user, the user in a user
+  // namespace where it is uid 0.
+  const std::string uid = root ? kNobody : "0";
+  if (RunCommand(std::string("/usr/bin/unshare ") + (root ? "" : "--user --map-root-user ") +
+                 "--mount true 2>&1")
+          .status != 0)
+    GTEST_SKIP() << "no mount namespace here";
+
+  ScratchDirectory prefix;
+  chmod(prefix.Path().c_str(), 0755);
+  Printed installed = RunCommand("cmake --install " + std::string(ZARK_BINARY_DIR) + " --prefix " +
+                                 prefix.Path() + " 2>&1");
+  ASSERT_EQ(installed.status, 0) << installed.out;
+  const std::string service = ReadText(prefix.Path() + "/share/zarkane/launch/zarkane.xinetd");
+  const std::string door_dir = prefix.Path() + "/var/lib/zarkane";
+  for (const std::string& named :
+       {"server      = " + prefix.Path() + "/share/zarkane/launch/telnet-door.sh",
+        "server_args = " + door_dir + " " + prefix.Path() + "/bin/zarkane TELNET",
+        std::string("user        = zarkane"), std::string("port        = 2323")})
+    EXPECT_NE(service.find(named), std::string::npos) << named << "\n" << service;
+  EXPECT_EQ(service.find("/usr/local"), std::string::npos) << service;
+
+  // The README's steps: the door's directory from the installed sample,
+  // owned by the account.
+  std::filesystem::create_directories(prefix.Path() + "/var/lib");
+  std::filesystem::copy(prefix.Path() + "/share/zarkane/sample", door_dir,
+                        std::filesystem::copy_options::recursive);
+  ScratchDirectory scratch;
+  chmod(scratch.Path().c_str(), 0755);
+  scratch.Write("passwd", ReadText("/etc/passwd") + "zarkane:x:" + uid + ":" + uid +
+                              "::" + door_dir + ":/usr/sbin/nologin\n");
+  scratch.Write("group", ReadText("/etc/group") + "zarkane:x:" + uid + ":\n");
+  const int port = FreeLoopbackPort();
+  ASSERT_GT(port, 0);
+  std::string local = service;
+  const std::string port_line = "port        = 2323";
+  local.replace(local.find(port_line), port_line.size(), "port        = " + std::to_string(port));
+  local.insert(local.rfind('}'), "    bind        = 127.0.0.1\n");
+  scratch.Write("zarkane.xinetd", local);
+  const std::string script =
+      "mount --bind " + scratch.Path() + "/passwd /etc/passwd && mount --bind " + scratch.Path() +
+      "/group /etc/group && chown -R zarkane:zarkane " + door_dir +
+      " && exec /usr/sbin/xinetd -dontfork -filelog " + scratch.Path() + "/xinetd.log -f " +
+      scratch.Path() + "/zarkane.xinetd -pidfile " + scratch.Path() + "/xinetd.pid";
+  pid_t xinetd = fork();
+  ASSERT_GE(xinetd, 0);
+  if (xinetd == 0) {
+    if (root)
+      execl("/usr/bin/unshare", "unshare", "--mount", "/bin/sh", "-c", script.c_str(), nullptr);
+    else
+      execl("/usr/bin/unshare", "unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c",
+            script.c_str(), nullptr);
+    _exit(127);
+  }
+  struct Ender {
+    pid_t pid;
+    ~Ender() {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  } ender{xinetd};
+  bool listening = false;
+  for (int attempt = 0; attempt < 50 && !listening; ++attempt) {
+    usleep(100 * 1000);
+    listening = LoopbackPortTaken(port);
+  }
+  ASSERT_TRUE(listening) << "xinetd did not listen\n" << ReadText(scratch.Path() + "/xinetd.log");
+  {
+    CallOptions options;
+    options.program = "/usr/bin/inetutils-telnet";
+    options.args = {"127.0.0.1", std::to_string(port)};
+    options.directory = scratch.Path();
+    options.line = CallerLine::kFossilControllingTerminal;
+    options.caller_rows = 24;
+    CallHarness call(options);
+    ASSERT_TRUE(call.Started()) << call.StartError();
+    ASSERT_TRUE(call.WaitCaller(kPressEnter, 20000))
+        << call.Caller().Text() << ReadText(scratch.Path() + "/xinetd.log");
+    EXPECT_TRUE(call.Caller().Contains(kTitle));
+    call.TypeCaller("\r");
+    ASSERT_TRUE(call.WaitCaller(kMenu, 8000)) << call.Caller().Text();
+    call.TypeCaller("q");
+    ASSERT_TRUE(call.WaitCaller("Thank you for using", 8000)) << call.Caller().Text();
+    EXPECT_TRUE(call.WaitExit(10000));
+  }
+  // The call ran in the door's directory as the account, and its node
+  // folder went with it.
+  EXPECT_TRUE(std::filesystem::is_empty(door_dir + "/nodes"));
+  EXPECT_FALSE(std::filesystem::exists(door_dir + "/ZARK.LOG")) << ReadText(door_dir + "/ZARK.LOG");
+}
+
+// The Debian package, made by CPack from this build: its dependencies
+// (libzip is loaded at run time, so it must be named), the programs
+// stripped, unpacked into a scratch root: the door there answers --version
+// and runs a call in a door directory made from the package's sample.
+TEST(BbsWiringTest, DebianPackageBuildsAndInstalls) {
+  for (const char* tool : {"/usr/bin/cpack", "/usr/bin/dpkg-deb", "/usr/bin/dpkg-shlibdeps"})
+    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+  ScratchDirectory out, root;
+  Printed built = RunCommand("cpack -G DEB -B " + out.Path() + " --config " + ZARK_BINARY_DIR +
+                             "/CPackConfig.cmake 2>&1");
+  ASSERT_EQ(built.status, 0) << built.out;
+  const std::string deb = out.Path() + "/zarkane_6.0.0_amd64.deb";
+  ASSERT_TRUE(std::filesystem::exists(deb)) << built.out;
+  const std::string control = RunCommand("dpkg-deb -f " + deb + " Depends").out;
+  for (const char* needed : {"libzip4", "lrzsz", "libncursesw6", "libc6"})
+    EXPECT_NE(control.find(needed), std::string::npos) << needed << ": " << control;
+  ASSERT_EQ(RunCommand("dpkg-deb -x " + deb + " " + root.Path()).status, 0);
+  for (const char* file : {"usr/bin/zarkane", "usr/bin/zarkpost"}) {
+    const std::string sections = RunCommand("readelf -S " + root.Path() + "/" + file).out;
+    EXPECT_EQ(sections.find(".symtab"), std::string::npos) << file << " is not stripped";
+  }
+  for (const char* file :
+       {"usr/share/man/man1/zarkane.1", "usr/share/man/man1/zarkpost.1",
+        "usr/share/zarkane/launch/zarkane.xinetd", "usr/share/zarkane/sample/UFO.DAT"})
+    EXPECT_TRUE(std::filesystem::exists(root.Path() + "/" + file)) << file;
+  for (const char* script : {"launch/telnet-door.sh", "launch/bbs-door.sh", "sample/xdown.bat",
+                             "sample/ydown.bat", "sample/zdown.bat"})
+    EXPECT_EQ(access((root.Path() + "/usr/share/zarkane/" + script).c_str(), X_OK), 0) << script;
+  const std::string service = ReadText(root.Path() + "/usr/share/zarkane/launch/zarkane.xinetd");
+  EXPECT_NE(service.find("server_args = /var/lib/zarkane /usr/bin/zarkane TELNET"),
+            std::string::npos)
+      << service;
+  EXPECT_EQ(RunCommand(root.Path() + "/usr/bin/zarkane --version").out, "zarkane 6.0.0\n");
+
+  ScratchDirectory door;
+  std::filesystem::copy(
+      root.Path() + "/usr/share/zarkane/sample", door.Path(),
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  CallOptions options = Door(door, CallerLine::kFossil, {"DOOR.CFG", "/FD"});
+  options.program = root.Path() + "/usr/bin/zarkane";
+  CallHarness call(options);
+  ASSERT_TRUE(call.Started()) << call.StartError();
+  TitleMenuQuit(call, "the packaged door");
+}
+
+// The README's DOOR.CFG example pasted as it stands: the door takes line 1
+// as the drop file's path (with the node put in) and looks for that file.
+TEST(BbsWiringTest, TheReadmesDoorCfgIsPasteable) {
+  const std::string readme = ReadText(std::string(ZARK_SOURCE_DIR) + "/README.md");
+  size_t at = readme.find("**DOOR.CFG**");
+  ASSERT_NE(at, std::string::npos);
+  at = readme.find("\n\n    ", at);
+  ASSERT_NE(at, std::string::npos);
+  std::string block;
+  for (size_t line = at + 2; readme.compare(line, 4, "    ") == 0;) {
+    size_t end = readme.find('\n', line);
+    block += readme.substr(line + 4, end - line - 4) + "\n";
+    line = end + 1;
+  }
+  EXPECT_EQ(std::count(block.begin(), block.end(), '\n'), 4) << block;
+  ScratchDirectory dir;
+  dir.Write("DOOR.CFG", block);
+  CallOptions options = Door(dir, CallerLine::kFossil, {"DOOR.CFG", "/FD"});
+  options.environment = {{"PCBNODE", "3"}};
+  CallHarness call(options);
+  ASSERT_TRUE(call.Started()) << call.StartError();
+  ASSERT_TRUE(call.WaitExit(20000));
+  const std::string log = call.ReadDoorFile("ZARK.LOG");
+  EXPECT_NE(log.find("error 53 File not found: /VAR/BBS/NODE3/DOOR.SYS\n"), std::string::npos)
+      << log;
 }
 
 }  // namespace

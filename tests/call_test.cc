@@ -348,10 +348,17 @@ TEST(CallTest, StartUpFailures) {
   for (const auto& c : cases) {
     ScratchDirectory dir;
     if (c.config) dir.Write("DOOR.CFG", c.config);
-    CallHarness call(DoorCall(dir, CallerLine::kUart, c.args));
+    CallOptions options = DoorCall(dir, CallerLine::kUart, c.args);
+    if (c.args.empty()) {
+      // Started with nothing by a BBS, not typed at a shell (which gets the
+      // usage): standard input is no terminal.
+      options.program = "/bin/sh";
+      options.args = {"-c", std::string("exec ") + ZARKANE_PATH + " </dev/null"};
+    }
+    CallHarness call(options);
     ASSERT_TRUE(call.Started()) << call.StartError();
     ASSERT_TRUE(call.WaitExit(15000));
-    EXPECT_NE(call.ExitCode(), 0);
+    EXPECT_EQ(call.ExitCode(), 1);
     EXPECT_TRUE(call.Sysop().Contains(c.shown)) << call.Sysop().Text();
     EXPECT_EQ(call.Caller().Received(), "") << "nothing reaches the caller";
   }

@@ -8,15 +8,19 @@
 #include "kit/input/port_refresh.h"
 #include "kit/line/carrier_watch.h"
 #include "kit/line/remote.h"
+#include "kit/line/telnet_filter.h"
+#include "kit/output/clear_screen.h"
 #include "kit/output/kit_clock.h"
 #include "kit/output/program_exit.h"
 #include "kit/output/report_error.h"
+#include "kit/output/show_text.h"
 #include "kit/output/status_line.h"
 #include "kit/screen/attribute.h"
 #include "kit/screen/big_text.h"
 #include "kit/screen/local_screen.h"
-#include "kit/state/call_state.h"
+#include "kit/screen/sysop_terminal.h"
 #include "kit/state/call_arguments.h"
+#include "kit/state/call_state.h"
 #include "kit/state/door_config.h"
 #include "kit/state/kit_state.h"
 #include "platform/clock.h"
@@ -27,6 +31,8 @@ namespace {
 // The exit status of a start-up that could not begin the call.
 constexpr int kStartUpFailed = 1;
 constexpr int kDoor32SysType = 11;
+// How long the telnet server waits for the client's answers to its offers.
+constexpr int kTelnetAnswerWaitMs = 1500;
 
 // A line on the local screen only, in bright white.
 void LocalLine(int row, int column, const std::string& text) {
@@ -38,6 +44,7 @@ void LocalLine(int row, int column, const std::string& text) {
 
 void ErrorBanner() {
   Screen().ClearAll(0x07);
+  RingSysopTerminalBell();
   BigText("ERROR!", "#", 8, 20, MakeAttribute(31, 4));
 }
 
@@ -48,6 +55,7 @@ void DropFileNotice(const char* text) {
   LocalScreen& screen = Screen();
   screen.ClearAll(0x07);
   screen.Write("\a");
+  RingSysopTerminalBell();
   screen.SetCursor(19, 20);
   uint8_t before = screen.TextAttribute();
   screen.SetTextAttribute(0x0C);
@@ -55,6 +63,21 @@ void DropFileNotice(const char* text) {
   screen.SetTextAttribute(before);
   screen.Present();
   WaitSeconds(4);
+}
+
+// The line the BBS handed over is none (a closed DOOR32.SYS handle, /FD
+// without a line): the run log names it, and the BBS sees a failure, not
+// a call that ended normally.
+[[noreturn]] void NoCallersLine() {
+  const std::string line = Call.LineSocket >= 0 ? "handle " + std::to_string(Call.LineSocket) +
+                                                      " of " + Call.DropFilePath
+                                                : "the caller's line on standard input and output";
+  LogDoorFailure(err::kDeviceUnavailable, line + " is no usable line");
+  RingSysopTerminalBell();
+  ClearScreen(0);
+  ShowText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+  WaitSeconds(5);
+  EndProgram(kStartUpFailed);
 }
 
 }  // namespace
@@ -90,6 +113,7 @@ void NoConfigurationFile() {
 
 void UnknownDropFile() {
   LogDoorFailure(err::kBadFileName, Call.DropFilePath);
+  RingSysopTerminalBell();
   Screen().NewLine();
   LocalLine(0, 0, "Configuration error!  You must specify the path to one of the following:");
   LocalLine(0, 0, "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
@@ -182,10 +206,11 @@ void StartUp(const std::string& commandLine) {
   InstallCarrierSignals();
   if (Caller.LocalMode != 1) {
     int answer = OpenCallersPort();
-    if (Call.FossilMode && answer != kFossilSignature) {
-      LogDoorFailure(err::kDeviceUnavailable,
-                   "the caller's line on standard input and output");
-      FossilNotInitialized();
+    if (Call.FossilMode && answer != kFossilSignature) NoCallersLine();
+    // The door as the caller's telnet server: character mode and the window
+    // are settled before the terminal probes ask anything.
+    if (Call.TelnetServer) {
+      if (TelnetPort* telnet = CallersTelnetPort()) telnet->ServeTelnet(kTelnetAnswerWaitMs);
     }
   }
   ArmCarrierWatch();

@@ -9,10 +9,11 @@
 #include "kit/call/startup.h"
 #include "kit/output/program_exit.h"
 #include "kit/output/report_error.h"
+#include "kit/output/status_line.h"
 #include "kit/screen/local_screen.h"
 #include "kit/state/call_state.h"
-#include "testsupport/drop_test_support.h"
 #include "testsupport/call_reset.h"
+#include "testsupport/drop_test_support.h"
 
 using namespace droptest;
 
@@ -136,6 +137,75 @@ TEST_F(StartUpDropFileTest, AReadCallTakesThePathAndTheSysopsName) {
   EXPECT_EQ(TrappedRead("DOOR.SYS"), -1);
   EXPECT_EQ(Call.DropFilePath, Path("DOOR.SYS"));
   EXPECT_EQ(Call.SysopName, "Sysop Jones");
+}
+
+// The status line of a CHAIN.TXT call in both layouts: the speed, the
+// logon time and the uploads and downloads from their own lines.
+TEST_F(StartUpDropFileTest, ChainTxtStatusLineInBothLayouts) {
+  std::vector<std::string> one_log = {"27",
+                                      "EDITOR",
+                                      "Bob Marx",
+                                      "",
+                                      "25",
+                                      "M",
+                                      "100",
+                                      "10/14/91",
+                                      "80",
+                                      "25",
+                                      "255",
+                                      "1",
+                                      "0",
+                                      "1",
+                                      "1",
+                                      "86220",
+                                      "GFILES",
+                                      "DATA",
+                                      "911022.LOG",
+                                      "38400",
+                                      "2",
+                                      "The Flying Saucer BBS",
+                                      "Sam Sysop",
+                                      "64000",
+                                      "540",
+                                      "1079",
+                                      "22",
+                                      "42",
+                                      "11",
+                                      "8N1",
+                                      "115200",
+                                      "1",
+                                      "0",
+                                      "",
+                                      "",
+                                      "",
+                                      ""};
+  std::vector<std::string> table = one_log;
+  table.insert(table.begin() + 19, "BBS.LOG");
+  table.resize(31);
+  table[27] = "19";
+  table[29] = "3";
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* speed;
+    const char* up_down;
+  } cases[] = {
+      {"37 lines", one_log, "(38400)", "Up:Dn=22:11"},
+      {"30 lines", std::vector<std::string>(one_log.begin(), one_log.begin() + 30), "(38400)",
+       "Up:Dn=22:11"},
+      {"31-line table", table, "(38400)", "Up:Dn=19:3"},
+  };
+  for (const auto& c : cases) {
+    ResetCall();
+    WriteLines("CHAIN.TXT", c.lines);
+    ASSERT_EQ(TrappedRead("CHAIN.TXT"), -1) << c.what;
+    Status.DoorStartMinute = 17 * 60 + 50;
+    DrawStatusLine();
+    EXPECT_NE(ScreenRow(24).find(std::string(c.speed) + " Bob Marx"), std::string::npos)
+        << c.what << ScreenRow(24);
+    EXPECT_EQ(ScreenRow(24).substr(74), "17:46") << c.what;
+    EXPECT_NE(ScreenRow(25).find(c.up_down), std::string::npos) << c.what << ScreenRow(25);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "kit/output/new_lines.h"
 #include "kit/output/show_text.h"
 #include "kit/output/status_line.h"
+#include "kit/output/typed_letters.h"
+#include "kit/screen/cp437.h"
 #include "kit/screen/local_keys.h"
 #include "kit/screen/local_screen.h"
 #include "kit/state/call_state.h"
@@ -118,6 +120,23 @@ int ReadRemoteKey() {
   return Port()->ReadChar();
 }
 
+// The caller's next key. A CP437 caller's PC letter (a byte above 127)
+// becomes its plain base letters, the second of two waiting in `pending`;
+// any other byte above 127 is left for the pass to ignore.
+int NextRemoteKey(std::string& pending) {
+  if (!pending.empty()) {
+    const int key = static_cast<unsigned char>(pending.front());
+    pending.erase(0, 1);
+    return key;
+  }
+  const int key = ReadRemoteKey();
+  if (key <= kDelete) return key;
+  const std::string_view letters = FoldedLetter(Cp437ToUnicode(static_cast<uint8_t>(key)));
+  if (letters.empty()) return key;
+  pending.assign(letters.substr(1));
+  return static_cast<unsigned char>(letters.front());
+}
+
 }  // namespace
 
 int KeyCode(std::string_view key) {
@@ -134,6 +153,7 @@ void GetInput(int maxLength, int32_t timeout, int inputFg, int inputBg, int auto
   int32_t started = ClockSeconds();
   const int32_t limit = timeout < 0 ? -timeout : timeout;
   Answer answer;
+  std::string folded;
 
   ShowText(prompt, promptFg, promptBg, 0, 0, row, column, 0, 0, 0, 1);
   answer.start_column = Output.CurrentColumn;
@@ -150,7 +170,7 @@ void GetInput(int maxLength, int32_t timeout, int inputFg, int inputBg, int auto
     // A pass takes one key: with a local key waiting, the caller's stays in the
     // line's buffer for the next pass instead of being lost (a chat's Enter and
     // the caller's first letter often arrive together).
-    const int remote = local.empty() ? ReadRemoteKey() : 0;
+    const int remote = local.empty() ? NextRemoteKey(folded) : 0;
     // A local key string is one character, or NUL and a scan code.
     const int local_char = local.size() == 1 ? static_cast<unsigned char>(local[0]) : 0;
     bool done = false;

@@ -75,7 +75,9 @@ TEST_F(GetInputTest, CharactersAccepted) {
     int fossil;
     const char* answer;
   } cases[] = {
-      {"\xe9" "a" "\xff" "b\r", 0, "ab"},                 // above 127 ignored
+      {"\xe9" "a" "\xff" "b\xb3\r", 0, "ab"},             // above 127 without a letter: ignored
+      {"Caf\x82 Se\xa4or \x90\x8e\x99\x9a\r", 0, "Cafe Senor EAOU"},  // PC letters as base letters
+      {"Stra\xe1" "e\r", 0, "Strasse"},                      // sharp s: two letters
       {"saucx\x7f" "er\r", 0, "saucer"},                  // DEL erases like Backspace
       {"saucx\x7f" "er\r", 1, "saucer"},
       {"ab\x7f\x7f\x7f" "c\r", 0, "c"},                   // and not past the start

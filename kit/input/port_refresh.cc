@@ -25,8 +25,9 @@ int OpenCallersPort() {
   int answer = Call.LineSocket >= 0
                    ? OpenInheritedLine(Call.LineSocket)
                    : OpenSerialPort(Caller.ComPort, Call.IrqNumber, 0, kBothHandshakes, Call.FossilMode != 0);
-  // A socket has the filter already; a pty only when the sysop says so.
-  if (Port() && Call.TelnetOnPty && !dynamic_cast<TelnetPort*>(Port())) {
+  // A socket has the filter already; any other line when the door is the
+  // telnet server.
+  if (Port() && Call.TelnetServer && !dynamic_cast<TelnetPort*>(Port())) {
     InstallPort(std::make_unique<TelnetPort>(TakePort()));
   }
   WrapPortInCallersCharset();

@@ -47,6 +47,12 @@ class InputFilterPort : public PortWrapper {
  protected:
   // The byte as it comes out of the layer, or -1 when the layer keeps it.
   virtual int Filter(uint8_t byte) = 0;
+  // What one received byte stands for, appended to `out`: Filter's byte, or
+  // for a layer that turns one character into several, all of them.
+  virtual void FilterInto(uint8_t byte, std::string& out) {
+    const int filtered = Filter(byte);
+    if (filtered >= 0) out += static_cast<char>(filtered);
+  }
   // Runs after each pass over what has arrived.
   virtual void AfterPump() {}
 
@@ -57,10 +63,7 @@ class InputFilterPort : public PortWrapper {
       read_pos_ = 0;
     }
     // The inner ReadChar gives 0 for nothing too: CharsWaiting tells a NUL.
-    while (inner_->CharsWaiting() > 0) {
-      const int byte = Filter(static_cast<uint8_t>(inner_->ReadChar()));
-      if (byte >= 0) data_ += static_cast<char>(byte);
-    }
+    while (inner_->CharsWaiting() > 0) FilterInto(static_cast<uint8_t>(inner_->ReadChar()), data_);
     AfterPump();
   }
   // Drops what the layer holds for the kit.

@@ -58,6 +58,57 @@ TEST(TelnetFilter, CommandsNeverReachTheData) {
   }
 }
 
+// The door as the telnet server: its offers, and the client's answers and
+// requests, each answered once at most, never refusing what was offered.
+TEST(TelnetFilter, AsTheServerEachOptionIsSettledOnce) {
+  const std::string kOffers = IAC + WILL + "\x01" + IAC + WILL + "\x03" + IAC + WILL +
+                              std::string(1, '\0') + IAC + DO + std::string(1, '\0') + IAC + DO +
+                              "\x1f" + IAC + DO + "\x18";
+  const std::string kAllYes = IAC + DO + "\x01" + IAC + DO + "\x03" + IAC + DO +
+                              std::string(1, '\0') + IAC + WILL + std::string(1, '\0') + IAC +
+                              WILL + "\x1f" + IAC + WILL + "\x18";
+  const std::string kSendType = IAC + SB + "\x18\x01" + IAC + SE;
+  struct Case {
+    const char* what;
+    std::string in;
+    std::string replies;
+    bool awaiting;
+  } cases[] = {
+      {"nothing answered yet", "", "", true},
+      {"every offer taken: only the type is asked for", kAllYes, kSendType, false},
+      {"asked again after agreeing: no answer, no loop", kAllYes + kAllYes + IAC + DO + "\x01",
+       kSendType, false},
+      {"offers refused: taken quietly",
+       IAC + DONT + "\x01" + IAC + DONT + "\x03" + IAC + DONT + std::string(1, '\0') + IAC + WONT +
+           std::string(1, '\0') + IAC + WONT + "\x1f" + IAC + WONT + "\x18",
+       "", false},
+      {"echo turned off later, then on again",
+       kAllYes + IAC + DONT + "\x01" + IAC + DONT + "\x01" + IAC + DO + "\x01",
+       kSendType + IAC + WONT + "\x01" + IAC + WILL + "\x01", false},
+      {"unknown options refused once",
+       IAC + DO + "\x55" + IAC + DO + "\x55" + IAC + WILL + "\x22" + IAC + WILL + "\x22",
+       IAC + WONT + "\x55" + IAC + DONT + "\x22", true},
+      {"the client's own go-ahead suppression is welcome",
+       IAC + WILL + "\x03" + IAC + WILL + "\x03", IAC + DO + "\x03", true},
+      {"timing mark each time", IAC + DO + "\x06" + IAC + DO + "\x06",
+       IAC + WONT + "\x06" + IAC + WONT + "\x06", true},
+  };
+  for (const auto& c : cases) {
+    TelnetFilter filter;
+    EXPECT_FALSE(filter.Serving());
+    EXPECT_EQ(filter.StartServing(), kOffers) << c.what;
+    EXPECT_EQ(filter.StartServing(), "") << "offered once";
+    EXPECT_EQ(Filtered(filter, c.in + "k"), "k") << c.what;
+    EXPECT_EQ(filter.TakeReplies(), c.replies) << c.what;
+    EXPECT_EQ(filter.AwaitingAnswers(), c.awaiting) << c.what;
+  }
+  // The terminal type the client then reports is read.
+  TelnetFilter filter;
+  filter.StartServing();
+  Filtered(filter, kAllYes + IAC + SB + "\x18" + std::string(1, '\0') + "XTERM" + IAC + SE);
+  EXPECT_EQ(filter.TerminalType(), "XTERM");
+}
+
 TEST(TelnetFilter, WindowSizeReportsAreRead) {
   TelnetFilter filter;
   EXPECT_EQ(filter.Columns(), 0);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "kit/output/typed_letters.h"
 #include "kit/screen/cp437.h"
 #include "kit/state/call_state.h"
 
@@ -72,7 +73,8 @@ void Utf8Encoder::Encode(std::string_view cp437, std::string& out) {
   }
 }
 
-int Utf8Decoder::Take(uint8_t byte) {
+int32_t Utf8Decoder::TakeCode(uint8_t byte) {
+  constexpr int32_t kBroken = 0xFFFD;
   if (needed_ > 0) {
     if ((byte & 0xC0) == 0x80) {
       code_ = (code_ << 6) | (byte & 0x3F);
@@ -80,20 +82,26 @@ int Utf8Decoder::Take(uint8_t byte) {
       needed_ = 0;
       // Overlong forms and surrogates are not characters.
       const char32_t code = code_;
-      if (code < 0x80 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return '?';
-      int pc = UnicodeToCp437(code);
-      return pc >= 128 ? pc : '?';
+      if (code < 0x80 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kBroken;
+      return static_cast<int32_t>(code);
     }
     needed_ = 0;  // broken off: the character is lost, this byte starts anew
-    return Take(byte);
+    return TakeCode(byte);
   }
   if (byte < 0x80) return byte;
   int extra = (byte & 0xE0) == 0xC0 ? 1 : (byte & 0xF0) == 0xE0 ? 2 : (byte & 0xF8) == 0xF0 ? 3 : 0;
-  if (extra == 0) return '?';
+  if (extra == 0) return kBroken;
   code_ = byte & (0x3F >> extra);
   needed_ = extra;
   seen_ = 0;
   return -1;
+}
+
+int Utf8Decoder::Take(uint8_t byte) {
+  const int32_t code = TakeCode(byte);
+  if (code < 0x80) return code;
+  const int pc = UnicodeToCp437(static_cast<char32_t>(code));
+  return pc >= 128 ? pc : '?';
 }
 
 CharsetPort::CharsetPort(std::unique_ptr<SerialPort> inner) : InputFilterPort(std::move(inner)) {}
@@ -102,6 +110,19 @@ int CharsetPort::Filter(uint8_t byte) {
   const int key = enter_.Take(byte);
   if (key < 0) return -1;
   return Call.CallerUtf8 ? decoder_.Take(static_cast<uint8_t>(key)) : key;
+}
+
+void CharsetPort::FilterInto(uint8_t byte, std::string& out) {
+  if (!Call.CallerUtf8) {
+    InputFilterPort::FilterInto(byte, out);
+    return;
+  }
+  const int key = enter_.Take(byte);
+  if (key < 0) return;
+  const int32_t code = decoder_.TakeCode(static_cast<uint8_t>(key));
+  if (code < 0) return;
+  if (code < 0x80) out += static_cast<char>(code);
+  else out += FoldedLetter(static_cast<char32_t>(code));
 }
 
 void CharsetPort::EmptyReceiveBuffer() {

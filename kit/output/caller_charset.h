@@ -4,6 +4,9 @@
 // caller whose terminal is UTF-8 gets each glyph in its UTF-8 form at the
 // edge of the line instead, and what the caller types in UTF-8 comes back as
 // the PC character (or "?" where it has none) before any answer sees it.
+// A UTF-8 caller's letters are folded to their plain base letters (see
+// typed_letters.h) and what has none is dropped, so answers hold ASCII; a
+// CP437 caller's bytes pass unchanged (GetInput folds its PC letters).
 // The local screen is not touched.
 #include <cstdint>
 #include <memory>
@@ -33,6 +36,9 @@ class Utf8Encoder {
 class Utf8Decoder {
  public:
   int Take(uint8_t byte);
+  // The same byte by byte, giving the character's code point (U+FFFD for a
+  // broken or overlong form), or -1 while it is incomplete.
+  int32_t TakeCode(uint8_t byte);
 
  private:
   char32_t code_ = 0;
@@ -55,6 +61,7 @@ class CharsetPort : public InputFilterPort {
 
  private:
   int Filter(uint8_t byte) override;
+  void FilterInto(uint8_t byte, std::string& out) override;
 
   Utf8Encoder encoder_;
   Utf8Decoder decoder_;

@@ -1,4 +1,5 @@
 #include "kit/output/caller_charset.h"
+#include "kit/output/typed_letters.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,21 @@ TEST(Utf8Decoder, EveryPcGlyphComesBackAsItsByte) {
   }
 }
 
+TEST(FoldedLetter, LettersBecomeTheirBaseLettersInTheirCase) {
+  struct Case {
+    char32_t code;
+    const char* letters;
+  } cases[] = {
+      {U'\u00E9', "e"}, {U'\u00C9', "E"},  {U'\u00F1', "n"},    {U'\u00D1', "N"},
+      {U'\u00DC', "U"}, {U'\u00DF', "ss"}, {U'\u00C6', "AE"},   {U'\u0153', "oe"},
+      {U'\u0141', "L"}, {U'\u0161', "s"},  {U'\u0192', "f"},    {U'\u00FF', "y"},
+      {U'\u00FE', ""},  {U'\u00D7', ""},   {U'\u03B1', ""},     {U'\u20AC', ""},
+      {U'A', ""},       {U'\u0000', ""},   {U'\U0001F6F8', ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FoldedLetter(c.code), c.letters) << static_cast<uint32_t>(c.code);
+}
+
 TEST(CharsetPort, FollowsTheCallersCharacterSet) {
   ResetCallState();
   auto owned = std::make_unique<RecordingPort>();
@@ -104,8 +120,13 @@ TEST(CharsetPort, FollowsTheCallersCharacterSet) {
   EXPECT_EQ(port.ReadChar(), 0);  // half a character: nothing yet
   inner->Feed("\xa9Q");
   EXPECT_EQ(port.CharsWaiting(), 2);
-  EXPECT_EQ(port.ReadChar(), 0x82);
+  EXPECT_EQ(port.ReadChar(), 'e');  // a letter comes as its base letter
   EXPECT_EQ(port.ReadChar(), 'Q');
+  // The case typed stays; two letters for one; nothing for what has no base.
+  inner->Feed("\xc3\x91\xc3\x9f\xc5\x92\xe2\x94\x80\xe2\x82\xac\xf0\x9f\x9b\xb8\xc3\xbe!");
+  std::string typed;
+  while (port.CharsWaiting() > 0) typed += static_cast<char>(port.ReadChar());
+  EXPECT_EQ(typed, "NssOE!");
   EXPECT_STREQ(CallerCharsetName(), "UTF-8");
   // Every ENTER is one CR, in either character set.
   for (int16_t utf8 : {1, 0}) {

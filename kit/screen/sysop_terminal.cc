@@ -317,6 +317,12 @@ void DetachSysopTerminal() {
 
 bool SysopTerminalAttached() { return term_state.screen != nullptr; }
 
+void RingSysopTerminalBell() {
+  if (term_state.screen == nullptr || term_state.suspended) return;
+  ssize_t ignored = write(term_state.fd, "\a", 1);
+  (void)ignored;
+}
+
 int SysopTerminalDescriptor() { return term_state.screen != nullptr ? term_state.fd : -1; }
 
 void PresentOnSysopTerminal(const LocalScreen& screen) {

@@ -20,6 +20,10 @@ void DetachSysopTerminal();
 
 bool SysopTerminalAttached();
 
+// Rings the attached terminal's bell (a start-up failure the sysop must
+// notice); nothing when headless. The screen model's own bells stay silent.
+void RingSysopTerminalBell();
+
 // The attached terminal's descriptor (for reading keys), or -1.
 int SysopTerminalDescriptor();
 

@@ -48,7 +48,7 @@ bool ApplyLineWord(std::string_view word) {
   const std::string upper = UpperAscii(std::string(word));
   if (upper == "UTF8" || upper == "UTF-8") Call.CharsetChoice = 2;
   else if (upper == "CP437") Call.CharsetChoice = 1;
-  else if (upper == "TELNET") Call.TelnetOnPty = 1;
+  else if (upper == "TELNET") Call.TelnetServer = 1;
   else return false;
   return true;
 }

@@ -24,6 +24,7 @@ bool LocalCommandLine();
 
 // The caller's-line words the sysop may give on the command line (after the
 // configuration file) or as a line of its own in the configuration file:
-// UTF8 (or UTF-8) and CP437 fix the caller's character set, TELNET puts the
-// telnet filter on a pty line. Case-blind; true when `word` was one.
+// UTF8 (or UTF-8) and CP437 fix the caller's character set, TELNET makes
+// the door the caller's telnet server (inetd or socat on a raw connection). Case-blind; true when
+// `word` was one.
 bool ApplyLineWord(std::string_view word);

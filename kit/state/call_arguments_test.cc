@@ -102,7 +102,7 @@ TEST(CommandLine, CallersLineWordsAfterTheConfigurationFile) {
     ResetCallState();
     ReadCallArguments(c.line);
     EXPECT_EQ(Call.CharsetChoice, c.charset) << c.line;
-    EXPECT_EQ(Call.TelnetOnPty, c.telnet) << c.line;
+    EXPECT_EQ(Call.TelnetServer, c.telnet) << c.line;
   }
   ResetCallState();
 }

@@ -22,8 +22,9 @@ struct CallState {
   int16_t FossilMode = 0;  // 1: the caller's line is inherited ("/FD")
   // The caller's line is this inherited socket (DOOR32.SYS type 2); -1: none.
   int32_t LineSocket = -1;
-  // The sysop's TELNET word: a pty line carries raw telnet (the filter is on).
-  int16_t TelnetOnPty = 0;
+  // The sysop's TELNET word: the door is the caller's telnet server (the
+  // filter on whatever the line is, and the door negotiates the session).
+  int16_t TelnetServer = 0;
   // The caller's character set as the sysop sets it (CP437 or UTF8 word)...
   int16_t CharsetChoice = 0;  // 0: found by the probe, 1: CP437, 2: UTF-8
   // ...and as the call uses it: 1 when the caller's terminal takes UTF-8.

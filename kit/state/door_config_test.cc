@@ -75,7 +75,7 @@ TEST_F(DoorConfigTest, CallersLineWordsOnLinesOfTheirOwn) {
     Call.ConfigPath = dir_.File("W.CFG");
     ReadDoorConfiguration();
     EXPECT_EQ(Call.CharsetChoice, c.charset) << c.text;
-    EXPECT_EQ(Call.TelnetOnPty, c.telnet) << c.text;
+    EXPECT_EQ(Call.TelnetServer, c.telnet) << c.text;
   }
 }
 

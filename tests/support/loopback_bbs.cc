@@ -64,6 +64,12 @@ void WriteText(const std::string& path, const std::string& text) {
     dup2(on_stdio ? caller : none, 1);
     argv.push_back(ZARKANE_PATH);
     argv.insert(argv.end(), o.args.begin(), o.args.end());
+  } else if (o.kind == BbsKind::kInetd) {
+    dup2(caller, 0);
+    dup2(caller, 1);
+    close(caller);
+    argv = {ZARK_SOURCE_DIR "/launch/telnet-door.sh", o.directory, ZARKANE_PATH};
+    argv.insert(argv.end(), o.args.begin(), o.args.end());
   } else {
     // inetd's way: the connection is telnetd's standard input and output.
     std::string launch = o.directory + "/launch.sh";

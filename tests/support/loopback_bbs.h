@@ -15,12 +15,16 @@ enum class BbsKind {
   kTelnetd,       // telnetd runs the door on a pty (DOOR32.SYS as written)
   kStdinSocket,   // the socket is the door's standard input and output
                   // (DOOR32.SYS type 0, as a BBS writes it for a stdio door)
+  kInetd,         // no BBS: the connection is launch/telnet-door.sh's standard
+                  // input and output, as inetd or xinetd hands it over, and
+                  // `args` are the words after the script's two arguments
 };
 
 struct BbsOptions {
   BbsKind kind = BbsKind::kDoor32Socket;
   std::string directory;                          // the door's directory
-  std::vector<std::string> args = {"DOOR.CFG"};   // the door's words
+  std::vector<std::string> args = {
+      "DOOR.CFG"};  // the door's words (kInetd: the script's extra words)
   // kDoor32Socket: the telnet options a BBS sets up before the door runs.
   bool negotiate = true;
 };
