@@ -1,7 +1,8 @@
 // The colour markup of the sysop's screen texts and of the texts the door
 // shows (a caller's sighting among them).
 // Invariant: the coloured text without its colour sequences is the plain
-// text, and the plain text holds no marker the markup took away.
+// text, never longer than the text given; with the markup off the plain
+// text is the text given.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
