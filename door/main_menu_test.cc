@@ -8,8 +8,8 @@
 #include "kit/input/input_wait.h"
 #include "kit/output/program_exit.h"
 #include "kit/state/kit_state.h"
-#include "platform/error.h"
 #include "platform/clock.h"
+#include "platform/error.h"
 #include "testsupport/call_test_setup.h"
 #include "testsupport/simulated_clock.h"
 
@@ -58,7 +58,8 @@ TEST_F(MenuTest, QuitInEitherCaseSaysGoodbyeInPlainText) {
 // The menu's prompt at row 10, column 33, counted in what the caller got.
 std::size_t PromptsIn(const std::string& sent) {
   std::size_t prompts = 0;
-  for (std::size_t at = sent.find("\x1b[10;33f"); at != std::string::npos; at = sent.find("\x1b[10;33f", at + 1))
+  for (std::size_t at = sent.find("\x1b[10;33f"); at != std::string::npos;
+       at = sent.find("\x1b[10;33f", at + 1))
     ++prompts;
   return prompts;
 }

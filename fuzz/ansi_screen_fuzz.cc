@@ -20,15 +20,18 @@ class CheckingSink : public AnsiSink {
   void Sequence(char, const int* params, int count, char marker) override {
     FUZZ_CHECK(count >= 0 && count <= AnsiParser::kMaxParams, std::to_string(count));
     for (int i = 0; i < count; ++i)
-      FUZZ_CHECK(params[i] >= -1 && params[i] <= AnsiParser::kMaxParamValue, std::to_string(params[i]));
-    FUZZ_CHECK(marker == 0 || marker == '?' || marker == '=' || marker == '>' || marker == '<', std::to_string(marker));
+      FUZZ_CHECK(params[i] >= -1 && params[i] <= AnsiParser::kMaxParamValue,
+                 std::to_string(params[i]));
+    FUZZ_CHECK(marker == 0 || marker == '?' || marker == '=' || marker == '>' || marker == '<',
+               std::to_string(marker));
   }
 };
 
 void CheckCursor(const LocalScreen& s, const std::string& bytes) {
   FUZZ_CHECK(s.CursorRow() >= 1 && s.CursorRow() <= kWindowRows && s.CursorColumn() >= 1 &&
                  s.CursorColumn() <= kScreenColumns,
-             std::to_string(s.CursorRow()) + "," + std::to_string(s.CursorColumn()) + " after " + Visible(bytes));
+             std::to_string(s.CursorRow()) + "," + std::to_string(s.CursorColumn()) + " after " +
+                 Visible(bytes));
 }
 
 }  // namespace

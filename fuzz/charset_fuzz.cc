@@ -20,7 +20,10 @@ std::size_t ValidUtf8Prefix(const std::string& s) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     int n = 0;
     char32_t cp = 0;
-    if (c < 0x80) { ++i; continue; }
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
     if (c >= 0xC2 && c <= 0xDF) n = 1, cp = c & 0x1F;
     else if (c >= 0xE0 && c <= 0xEF) n = 2, cp = c & 0x0F;
     else if (c >= 0xF0 && c <= 0xF4) n = 3, cp = c & 0x07;
@@ -31,7 +34,8 @@ std::size_t ValidUtf8Prefix(const std::string& s) {
       if ((d & 0xC0) != 0x80) return i;
       cp = (cp << 6) | (d & 0x3F);
     }
-    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
       return i;
     i += n + 1;
   }
@@ -51,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::size_t at = shown.empty() ? 0 : cut % (shown.size() + 1);
   encoder.Encode(std::string_view(shown).substr(0, at), out);
   encoder.Encode(std::string_view(shown).substr(at), out);
-  FUZZ_CHECK(ValidUtf8Prefix(out) == out.size(), "from " + Visible(shown) + "\nout " + Visible(out));
+  FUZZ_CHECK(ValidUtf8Prefix(out) == out.size(),
+             "from " + Visible(shown) + "\nout " + Visible(out));
   const std::string whole = Cp437ToUtf8(shown);
   FUZZ_CHECK(ValidUtf8Prefix(whole) == whole.size(), Visible(shown));
 
@@ -59,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (unsigned char b : typed) {
     const int c = decoder.Take(b);
     FUZZ_CHECK(c >= -1 && c <= 255, std::to_string(c));
-    if (c >= 0 && (c < 0x20 || c == 0x7f)) FUZZ_CHECK(c == b, "control " + std::to_string(c) + " from byte " + std::to_string(b));
+    if (c >= 0 && (c < 0x20 || c == 0x7f))
+      FUZZ_CHECK(c == b, "control " + std::to_string(c) + " from byte " + std::to_string(b));
   }
 
   for (unsigned char b : shown) {

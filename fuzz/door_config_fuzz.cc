@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The path is ours (the door opens it); the words after it are the input.
   const std::string line = ScratchFile("DOOR.CFG") + " " + words;
   ReadCallArguments(line);
-  FUZZ_CHECK(Call.ConfigPath.rfind(ScratchFile("DOOR.CFG"), 0) == 0, "config path: " + Visible(Call.ConfigPath));
+  FUZZ_CHECK(Call.ConfigPath.rfind(ScratchFile("DOOR.CFG"), 0) == 0,
+             "config path: " + Visible(Call.ConfigPath));
   FUZZ_CHECK(Call.FossilMode == (HasWord(line, "/FD") ? 1 : 0), "/FD in " + Visible(line));
   FUZZ_CHECK(LocalCommandLine() == HasWord(line, "LOCAL"), "LOCAL in " + Visible(line));
   // The bare command line, too, whatever it holds.
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Trimmed before the environment's names are put in (an empty one may
   // leave a blank where it stood).
   if (config.find('%') == std::string::npos)
-    FUZZ_CHECK(drop.empty() || (!IsBlank(drop.front()) && !IsBlank(drop.back())), "not trimmed: " + Visible(drop));
+    FUZZ_CHECK(drop.empty() || (!IsBlank(drop.front()) && !IsBlank(drop.back())),
+               "not trimmed: " + Visible(drop));
   for (char c : drop) FUZZ_CHECK(!(c >= 'a' && c <= 'z'), "not upper-cased: " + Visible(drop));
   return 0;
 }

@@ -19,9 +19,9 @@
 namespace {
 
 // The drop-file names, one of each kind the readers know.
-constexpr const char* kNames[] = {"PCBOARD.SYS", "USERS.SYS",  "DOOR.SYS",   "CALLINFO.BBS",
+constexpr const char* kNames[] = {"PCBOARD.SYS",  "USERS.SYS",   "DOOR.SYS",     "CALLINFO.BBS",
                                   "DORINFO1.DEF", "SFDOORS.DAT", "USERINFO.DAT", "GTUSER.BBS",
-                                  "TRIBBS.SYS",  "DOOR32.SYS", "CHAIN.TXT"};
+                                  "TRIBBS.SYS",   "DOOR32.SYS",  "CHAIN.TXT"};
 
 void Field(std::string& text, const std::string& name, const std::string& value) {
   text += name;
@@ -64,7 +64,8 @@ std::string Dump(const CallerRecord& r) {
   Field(text, "GraphicsText", r.GraphicsText);
   Field(text, "ColourAllowed", std::to_string(r.ColourAllowed));
   Field(text, "AnsiGraphics", std::to_string(r.AnsiGraphics));
-  Field(text, "AnsiGraphicsBeforeQuit", r.AnsiGraphicsBeforeQuit ? std::to_string(*r.AnsiGraphicsBeforeQuit) : "none");
+  Field(text, "AnsiGraphicsBeforeQuit",
+        r.AnsiGraphicsBeforeQuit ? std::to_string(*r.AnsiGraphicsBeforeQuit) : "none");
   Field(text, "AnsiSupportedText", r.AnsiSupportedText);
   Field(text, "LocalDisplay", std::to_string(r.LocalDisplay));
   Field(text, "PrinterOn", std::to_string(r.PrinterOn));
@@ -95,7 +96,8 @@ std::string Dump(const CallerRecord& r) {
   Field(text, "PcbDatPath", r.PcbDatPath);
   Field(text, "UsersFilePath", r.UsersFilePath);
   Field(text, "UsersSysVersion", std::to_string(r.UsersSysVersion));
-  for (const auto& [line, value] : r.KeptLines) Field(text, "KeptLines[" + std::to_string(line) + "]", value);
+  for (const auto& [line, value] : r.KeptLines)
+    Field(text, "KeptLines[" + std::to_string(line) + "]", value);
   Field(text, "PcbSysRecord", r.PcbSysRecord);
   Field(text, "PcbUserRecord", r.PcbUserRecord);
   Field(text, "UsersSysRecord", r.UsersSysRecord);
@@ -107,7 +109,8 @@ std::string Difference(const std::string& a, const std::string& b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() || j < b.size()) {
     const std::size_t ei = a.find('\n', i), ej = b.find('\n', j);
-    const std::string la = i < a.size() ? a.substr(i, ei - i) : "", lb = j < b.size() ? b.substr(j, ej - j) : "";
+    const std::string la = i < a.size() ? a.substr(i, ei - i) : "",
+                      lb = j < b.size() ? b.substr(j, ej - j) : "";
     if (la != lb) out += "first:  " + la + "\nsecond: " + lb + "\n";
     i = ei == std::string::npos ? a.size() : ei + 1;
     j = ej == std::string::npos ? b.size() : ej + 1;
@@ -138,8 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetFakeClock(DateTime{1995, 3, 15, 21, 4, 33});
   if (name == "PCBOARD.SYS" || name == "USERS.SYS") {
     WritePcbDat(in.ConsumeBool());
-    WriteScratchFile("USERS", in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, 1200)));
-    if (name == "USERS.SYS") WriteScratchFile("PCBOARD.SYS", in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, 160)));
+    WriteScratchFile("USERS",
+                     in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, 1200)));
+    if (name == "USERS.SYS")
+      WriteScratchFile("PCBOARD.SYS",
+                       in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, 160)));
   }
   WriteScratchFile(name, in.ConsumeRemainingBytesAsString());
   const std::string path = ScratchFile(name);
@@ -153,7 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ResetCallerRecord();
     const DropReadOutcome again = ReadDropFile(path);
-    FUZZ_CHECK(again, name + ": the file written back does not read\n" + Visible(ReadScratchFile(name)));
+    FUZZ_CHECK(again,
+               name + ": the file written back does not read\n" + Visible(ReadScratchFile(name)));
   };
   write_back();
   const std::string first = Dump(Caller);
@@ -162,8 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string second_file = ReadScratchFile(name);
   FUZZ_CHECK(first == second, name + " read back differs:\n" + Difference(first, second));
   write_back();
-  FUZZ_CHECK(second == Dump(Caller), name + " read back differs:\n" + Difference(second, Dump(Caller)));
-  FUZZ_CHECK(second_file == ReadScratchFile(name),
-             name + " written again differs:\n" + Visible(second_file) + "\n" + Visible(ReadScratchFile(name)));
+  FUZZ_CHECK(second == Dump(Caller),
+             name + " read back differs:\n" + Difference(second, Dump(Caller)));
+  FUZZ_CHECK(second_file == ReadScratchFile(name), name + " written again differs:\n" +
+                                                       Visible(second_file) + "\n" +
+                                                       Visible(ReadScratchFile(name)));
   return 0;
 }

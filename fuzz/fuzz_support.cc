@@ -30,7 +30,8 @@ const std::string& ScratchFolder() {
 
 void ClearScratch() {
   std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(ScratchFolder(), ignored)) fs::remove_all(entry.path(), ignored);
+  for (const auto& entry : fs::directory_iterator(ScratchFolder(), ignored))
+    fs::remove_all(entry.path(), ignored);
 }
 
 std::string ScratchFile(const std::string& name) { return ScratchFolder() + "/" + name; }

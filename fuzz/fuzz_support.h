@@ -19,8 +19,8 @@ std::string ReadScratchFile(const std::string& name);
 std::string ScratchListing();
 
 [[noreturn]] void BrokenInvariant(const char* invariant, const std::string& detail);
-#define FUZZ_CHECK(condition, detail) \
-  do {                                \
+#define FUZZ_CHECK(condition, detail)                        \
+  do {                                                       \
     if (!(condition)) BrokenInvariant(#condition, (detail)); \
   } while (0)
 

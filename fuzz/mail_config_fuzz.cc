@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<int> lines;
     const std::vector<std::string> fields = ReadInputFields(text, 8, &lines);
     FUZZ_CHECK(fields.size() == 8 && lines.size() == 8, "fields " + std::to_string(fields.size()));
-    for (std::size_t i = 1; i < lines.size(); ++i) FUZZ_CHECK(lines[i - 1] <= lines[i] && lines[0] >= 1, Visible(text));
+    for (std::size_t i = 1; i < lines.size(); ++i)
+      FUZZ_CHECK(lines[i - 1] <= lines[i] && lines[0] >= 1, Visible(text));
     const ExchangerConfig config = ParseMailConfig(text);
     FUZZ_CHECK(config.inboundDir == fields[7] && config.ownZone == fields[1], Visible(text));
   } catch (const DoorError& e) {
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const NodeList nodes = ParseNodeList(text);
   std::string again;
-  for (const NodeEntry& e : nodes.entries) again += e.zone + "\r\n" + e.net + "\r\n" + e.node + "\r\n" + e.point + "\r\n";
+  for (const NodeEntry& e : nodes.entries)
+    again += e.zone + "\r\n" + e.net + "\r\n" + e.node + "\r\n" + e.point + "\r\n";
   const NodeList back = ParseNodeList(again);
   FUZZ_CHECK(back.entries.size() == nodes.entries.size() && !back.endsInsideGroup, Visible(again));
   for (std::size_t i = 0; i < back.entries.size(); ++i)

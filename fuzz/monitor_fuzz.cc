@@ -35,8 +35,8 @@ int Connect() {
 }
 
 bool FromTheDoor(char type) {
-  for (char t : {monitor::kFullFrame, monitor::kDiffFrame, monitor::kRole, monitor::kRunShell, monitor::kInfo,
-                 monitor::kRefused})
+  for (char t : {monitor::kFullFrame, monitor::kDiffFrame, monitor::kRole, monitor::kRunShell,
+                 monitor::kInfo, monitor::kRefused})
     if (t == type) return true;
   return false;
 }
@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string answer;
   for (int round = 0; round < 40; ++round) {
     if (written < bytes.size()) {
-      const ssize_t n = send(fd, bytes.data() + written, bytes.size() - written, MSG_DONTWAIT | MSG_NOSIGNAL);
+      const ssize_t n =
+          send(fd, bytes.data() + written, bytes.size() - written, MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n > 0) written += static_cast<std::size_t>(n);
       if (written == bytes.size()) shutdown(fd, SHUT_WR);
     }
@@ -78,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Screen().Present();
     char chunk[65536];
     ssize_t n;
-    while ((n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0) answer.append(chunk, static_cast<std::size_t>(n));
+    while ((n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0)
+      answer.append(chunk, static_cast<std::size_t>(n));
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) break;
   }
   close(fd);
@@ -91,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(key.size() == 1 || key.size() == 2, Visible(key));
     ++keys;
   }
-  FUZZ_CHECK(keys <= keys_sent, std::to_string(keys) + " keys from " + std::to_string(keys_sent) + " key messages");
-  while (auto m = monitor::TakeMessage(answer)) FUZZ_CHECK(FromTheDoor(m->type), std::string(1, m->type));
+  FUZZ_CHECK(keys <= keys_sent,
+             std::to_string(keys) + " keys from " + std::to_string(keys_sent) + " key messages");
+  while (auto m = monitor::TakeMessage(answer))
+    FUZZ_CHECK(FromTheDoor(m->type), std::string(1, m->type));
   return 0;
 }

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteScratchFile("IN.ZIP", std::string_view(reinterpret_cast<const char*>(data), size));
   const std::string before = ScratchListing();
   try {
-    ZipExtractExpected(ScratchFile("IN.ZIP"), {{kSeenByName, 4096}, {"UFO.TMP", 1 << 20}}, ScratchFile("WORK"));
+    ZipExtractExpected(ScratchFile("IN.ZIP"), {{kSeenByName, 4096}, {"UFO.TMP", 1 << 20}},
+                       ScratchFile("WORK"));
   } catch (const ZipError&) {
     FUZZ_CHECK(ScratchListing() == before, ScratchListing());
     return 0;

@@ -53,15 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The trail the toss forwards, built as it builds it.
   BatchTrail trail;
   trail.batch = received.batch.empty() ? ContentBatchId(received.sender, "") : received.batch;
-  trail.origin = received.batch.empty() ? AddressKey(JoinAddress(received.sender)) : received.origin;
+  trail.origin =
+      received.batch.empty() ? AddressKey(JoinAddress(received.sender)) : received.origin;
   trail.passed = received.batch.empty() ? std::vector<std::string>{trail.origin} : received.passed;
   trail.passed.push_back(OwnAddress(self));
   const std::string forward = SeenByText(self, trail);
   FUZZ_CHECK(forward.size() <= kMaxSeenByBytes,
-             std::to_string(forward.size()) + " bytes forwarded from " + std::to_string(text.size()) +
-                 " received:\n" + Visible(text) + "\nforwarded:\n" + Visible(forward));
+             std::to_string(forward.size()) + " bytes forwarded from " +
+                 std::to_string(text.size()) + " received:\n" + Visible(text) + "\nforwarded:\n" +
+                 Visible(forward));
   const BatchTrail back = ParseSeenBy(forward);
-  FUZZ_CHECK(JoinAddress(back.sender) == JoinAddress(NodeEntry{"21", "4", "180", "0"}), Visible(forward));
+  FUZZ_CHECK(JoinAddress(back.sender) == JoinAddress(NodeEntry{"21", "4", "180", "0"}),
+             Visible(forward));
   FUZZ_CHECK(back.batch == trail.batch, Visible(forward));
   FUZZ_CHECK(!back.passed.empty() && back.passed.back() == OwnAddress(self), Visible(forward));
   return 0;

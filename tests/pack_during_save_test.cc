@@ -9,8 +9,8 @@
 // comes after it opened ufo.tmp and before it writes it; then the exchanger
 // goes on, and the save is let go once the exchanger has finished or sleeps
 // waiting for the lock.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -61,7 +61,8 @@ class Steering : public SyncWatcher {
       changed_.notify_all();
       changed_.wait(guard, [&] { return exchangerGoes_; });
     } else if (me == door_ && !saveHeld_ &&
-               LinkTarget("/proc/self/fd/" + std::to_string(fd)).find("UFO.PND.new-") != std::string::npos) {
+               LinkTarget("/proc/self/fd/" + std::to_string(fd)).find("UFO.PND.new-") !=
+                   std::string::npos) {
       saveHeld_ = true;
       exchangerGoes_ = true;
       changed_.notify_all();
@@ -112,7 +113,8 @@ TEST(PackDuringSaveTest, ASaveWithUfoTmpOpenIsPackedWholeOrLeftForTheNextPack) {
   // first, after its clean-up and before it looks at ufo.tmp.
   fs::create_directories(a.dir + "/ZARKPOST.WRK");
   const SightingRecord leftover = TaggedSighting("LEFTOVER");
-  WriteWholeFile(a.dir + "/ZARKPOST.WRK/OUT.TMP", std::string(leftover.bytes.data(), leftover.bytes.size()));
+  WriteWholeFile(a.dir + "/ZARKPOST.WRK/OUT.TMP",
+                 std::string(leftover.bytes.data(), leftover.bytes.size()));
 
   const fs::path here = fs::current_path();
   fs::current_path(a.dir);

@@ -3,8 +3,8 @@
 // (testsupport/power_cut_disk.h): every sighting the caller was told was
 // saved is there, nothing is doubled or torn, and the next run finishes the
 // work. A finished job, cut right after, loses nothing at all.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,8 +31,8 @@ namespace {
 // the run logs are notes for the sysop, written as they go.
 bool Kept(const std::string& rel) {
   const std::string name = fs::path(rel).filename().string();
-  return !(name.size() > 4 && (name.ends_with(".LCK") || name.ends_with(".LOG") || name.ends_with(".lck") ||
-                               name.ends_with(".log")));
+  return !(name.size() > 4 && (name.ends_with(".LCK") || name.ends_with(".LOG") ||
+                               name.ends_with(".lck") || name.ends_with(".log")));
 }
 
 std::map<std::string, std::string> DataFiles(const std::map<std::string, std::string>& files) {
@@ -44,7 +44,8 @@ std::map<std::string, std::string> DataFiles(const std::map<std::string, std::st
 
 std::string Names(const std::map<std::string, std::string>& files) {
   std::string text;
-  for (const auto& [rel, data] : files) text += rel + " (" + std::to_string(data.size()) + " bytes)\n";
+  for (const auto& [rel, data] : files)
+    text += rel + " (" + std::to_string(data.size()) + " bytes)\n";
   return text;
 }
 
@@ -82,7 +83,8 @@ class PowerCutTest : public ::testing::Test {
   // put back first. After each cut: the folder as the disk kept it, `next`
   // (the next run), then `check` (told: whether the job had finished).
   // Gives the number of syncs the finished job made.
-  int AtEveryCut(const std::string& dir, const std::function<void()>& job, const std::function<void()>& next,
+  int AtEveryCut(const std::string& dir, const std::function<void()>& job,
+                 const std::function<void()>& next,
                  const std::function<void(bool finished)>& check) {
     const std::string start = root_.File("start-" + std::to_string(++copies_));
     fs::copy(dir, start, fs::copy_options::recursive);
@@ -101,11 +103,13 @@ class PowerCutTest : public ::testing::Test {
         if (finished) {
           // Done is on disk: the cut right after the end changes nothing.
           EXPECT_EQ(Names(DataFiles(disk.OnDisk())), Names(DataFiles(disk.Live())));
-          EXPECT_TRUE(DataFiles(disk.OnDisk()) == DataFiles(disk.Live())) << "a finished job's file is torn on disk";
+          EXPECT_TRUE(DataFiles(disk.OnDisk()) == DataFiles(disk.Live()))
+              << "a finished job's file is torn on disk";
         }
         disk.PowerCutNow();
       }
-      SCOPED_TRACE("power cut at sync " + std::to_string(cut) + (finished ? " (after the end)" : ""));
+      SCOPED_TRACE("power cut at sync " + std::to_string(cut) +
+                   (finished ? " (after the end)" : ""));
       next();
       check(finished);
       if (HasFailure() || finished) {
@@ -128,7 +132,8 @@ void ExpectWholeAndSingle(const std::string& dir, const std::set<std::string>& k
     if (!fs::exists(path)) continue;
     EXPECT_EQ(fs::file_size(path) % kRecordSize, 0u) << name << " ends in a torn record";
     for (const auto& [shape, n] : Counts(path)) {
-      EXPECT_TRUE(known.count(shape)) << name << " holds a record nobody saved: \"" << shape << "\"";
+      EXPECT_TRUE(known.count(shape))
+          << name << " holds a record nobody saved: \"" << shape << "\"";
       EXPECT_EQ(n, 1) << name << " holds \"" << shape << "\" " << n << " times";
     }
   }
@@ -199,7 +204,8 @@ class PowerCutExchangeTest : public PowerCutTest {
   }
   void ExpectEachOnceAt(const TestNode& node) {
     const auto counts = Counts(node.dir + "/UFO.DAT");
-    for (const auto& tag : tags_) EXPECT_EQ(counts.count(tag) ? counts.at(tag) : 0, 1) << tag << " at " << node.dir;
+    for (const auto& tag : tags_)
+      EXPECT_EQ(counts.count(tag) ? counts.at(tag) : 0, 1) << tag << " at " << node.dir;
   }
 
   TestNode a_, b_;

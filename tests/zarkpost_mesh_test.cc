@@ -9,9 +9,9 @@
 
 #include "exchanger/seen_by.h"
 #include "platform/zip_archive.h"
-#include "testsupport/scratch_dir.h"
 #include "records/record_file.h"
 #include "support/exchanger_network.h"
+#include "testsupport/scratch_dir.h"
 
 namespace fs = std::filesystem;
 

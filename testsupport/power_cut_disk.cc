@@ -22,15 +22,17 @@ std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // The inode and birth time of `path` below `dirfd` (the descriptor itself
 // with an empty path); the inode alone where the file system has no birth time.
-std::pair<uint64_t, int64_t> KeyOf(int dirfd, const char* path, bool* folder = nullptr, bool* file = nullptr) {
+std::pair<uint64_t, int64_t> KeyOf(int dirfd, const char* path, bool* folder = nullptr,
+                                   bool* file = nullptr) {
   struct statx sx {};
   const int flags = AT_SYMLINK_NOFOLLOW | (*path == '\0' ? AT_EMPTY_PATH : 0);
   if (statx(dirfd, path, flags, STATX_INO | STATX_BTIME | STATX_TYPE, &sx) != 0) return {0, -1};
   if (folder) *folder = S_ISDIR(sx.stx_mode);
   if (file) *file = S_ISREG(sx.stx_mode);
-  const int64_t born = (sx.stx_mask & STATX_BTIME)
-                           ? static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec
-                           : 0;
+  const int64_t born =
+      (sx.stx_mask & STATX_BTIME)
+          ? static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec
+          : 0;
   return {sx.stx_ino, born};
 }
 
@@ -102,7 +104,8 @@ void PowerCutDisk::AfterSync(int fd) {
   }
 }
 
-void PowerCutDisk::Collect(const Key& folder, const std::string& prefix, std::map<std::string, std::string>& out) const {
+void PowerCutDisk::Collect(const Key& folder, const std::string& prefix,
+                           std::map<std::string, std::string>& out) const {
   const auto names = folders_.find(folder);
   if (names == folders_.end()) return;  // a folder never synced holds nothing
   for (const auto& [name, entry] : names->second) {

@@ -52,12 +52,13 @@ class PowerCutDisk : public SyncWatcher {
   };
   void Snapshot(const std::string& dir);
   void SnapshotAll();
-  void Collect(const Key& folder, const std::string& prefix, std::map<std::string, std::string>& out) const;
+  void Collect(const Key& folder, const std::string& prefix,
+               std::map<std::string, std::string>& out) const;
 
   std::string root_path_;
   Key root_{};
-  std::map<Key, std::string> contents_;                    // file data on disk
-  std::map<Key, std::map<std::string, Entry>> folders_;    // names on disk
+  std::map<Key, std::string> contents_;                  // file data on disk
+  std::map<Key, std::map<std::string, Entry>> folders_;  // names on disk
   int syncs_ = 0;
   int cut_at_ = 0;
   bool cut_ = false;

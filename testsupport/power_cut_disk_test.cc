@@ -1,7 +1,7 @@
 #include "testsupport/power_cut_disk.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,7 +26,7 @@ TEST(PowerCutDisk, KeepsOnlyWhatWasSynced) {
   ScratchDir dir;
   Put(dir.File("OLD"), "old", false);
   Put(dir.File("KEPT"), "before", false);
-  PowerCutDisk disk(dir.path());  // all of that counts as on disk
+  PowerCutDisk disk(dir.path());                  // all of that counts as on disk
   Put(dir.File("NEVER"), "data", false);          // neither data nor name synced
   Put(dir.File("NONAME"), "data", true);          // data synced, its folder not
   Put(dir.File("KEPT"), "after", false);          // old name, new data not synced
