@@ -9,6 +9,14 @@
 //
 //   door_load --door PATH --sample DIR [--doors 50] [--seconds 60] [--echo 500]
 //             [--echo-keys chat|LETTERS] [--first-keys 100] [--stuck-monitor 1|0]
+//   door_load --door PATH --sample DIR --matrix KEYS
+//
+// --matrix runs only the wake-up matrix: the first key at the main menu and
+// the echo inside the sysop's chat, on a pty line (TELNET word) and on a
+// socket line, with 0 to 3 telnet commands (NOP, NOP, window size) sent
+// before each key, each alone, and with no monitor, a monitor attached, one
+// flooding connections and one sending garbage; each door key is paired with
+// a byte through cat on a raw pty (the floor), interleaved.
 //
 // Key latency comes in two figures: the first key of a prompt (the prompt
 // has been waiting for it) and keys inside an answer, with cat on a pty as
@@ -30,6 +38,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +47,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/screen/monitor_protocol.h"
@@ -82,13 +92,15 @@ bool TcpPair(int* door_end, int* caller_end) {
 // a socket the door inherits by DOOR32.SYS, and `charset` (CP437 or UTF8) is
 // the command line's word for the caller's terminal.
 bool StartDoor(Door& door, const std::string& program, const std::string& sample, int index,
-               const std::string& charset = "") {
+               const std::string& charset = "", const std::string& pty_word = "") {
   door.directory = (std::filesystem::temp_directory_path() /
                     ("zark-bench-" + std::to_string(getpid()) + "-" + std::to_string(index)))
                        .string();
   std::filesystem::remove_all(door.directory);
   std::filesystem::copy(sample, door.directory, std::filesystem::copy_options::recursive);
-  if (charset.empty()) return StartOnPtys(door, door.directory, {program, "DOOR.CFG"});
+  if (charset.empty() && pty_word.empty())
+    return StartOnPtys(door, door.directory, {program, "DOOR.CFG"});
+  if (charset.empty()) return StartOnPtys(door, door.directory, {program, "DOOR.CFG", pty_word});
   if (!TcpPair(&door.line, &door.caller)) return false;
   std::ofstream(door.directory + "/DOOR.CFG", std::ios::binary) << "DOOR32.SYS\r\nBench BBS\r\nSam\r\nSysop\r\n";
   std::ofstream(door.directory + "/DOOR32.SYS", std::ios::binary)
@@ -335,6 +347,250 @@ void PrintEcho(std::vector<double> times, const std::string& keys, const char* w
               times.size(), keys.c_str(), with, p50, p99);
 }
 
+// ---- The wake-up matrix: first key and echo with telnet commands before
+// each key and the sysop's monitor socket busy, beside a floor.
+
+// The floor: cat on a raw pty, kept running; one byte written and read back.
+struct CatFloor {
+  int master = -1;
+  pid_t pid = -1;
+  bool Start() {
+    int slave;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    pid = fork();
+    if (pid == 0) {
+      dup2(slave, 0);
+      dup2(slave, 1);
+      close(master);
+      execlp("cat", "cat", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(slave);
+    return true;
+  }
+  // One round trip, in ms; -1 when it failed.
+  double Sample() {
+    char c;
+    auto sent = Clock::now();
+    WriteAll(master, "x");
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 2000) != 1 || read(master, &c, 1) != 1) return -1;
+    return Seconds(Clock::now() - sent) * 1000.0;
+  }
+  ~CatFloor() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+  }
+};
+
+enum class MonitorLoad { kNone, kAttached, kFlooding, kGarbage };
+
+const char* LoadName(MonitorLoad load) {
+  switch (load) {
+    case MonitorLoad::kNone: return "no monitor";
+    case MonitorLoad::kAttached: return "a monitor attached";
+    case MonitorLoad::kFlooding: return "a monitor flooding connections";
+    case MonitorLoad::kGarbage: return "a monitor sending garbage";
+  }
+  return "";
+}
+
+// What the monitor side does to the door's socket while the keys are timed,
+// on a thread of its own.
+class MonitorTraffic {
+ public:
+  MonitorTraffic(const Door& door, MonitorLoad load)
+      : path_(door.directory + "/" + monitor::SocketPath(1)) {
+    if (load == MonitorLoad::kNone) return;
+    thread_ = std::thread([this, load] { Run(load); });
+  }
+  ~MonitorTraffic() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  int Connect() const {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  void Run(MonitorLoad load) {
+    if (load == MonitorLoad::kAttached) {
+      // A monitor that reads every frame, as a sysop's does.
+      int fd = Connect();
+      if (fd < 0) return;
+      WriteAll(fd, monitor::Encode(monitor::kAttach, ""));
+      char buffer[65536];
+      while (!stop_) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0 && read(fd, buffer, sizeof buffer) <= 0) break;
+      }
+      close(fd);
+      return;
+    }
+    // Bursts of connections, and a pause, as a reconnecting client makes;
+    // the garbage kind sends bytes that are no monitor's.
+    while (!stop_) {
+      for (int i = 0; i < 20 && !stop_; ++i) {
+        int fd = Connect();
+        if (fd < 0) continue;
+        if (load == MonitorLoad::kGarbage) {
+          [[maybe_unused]] ssize_t n =
+              send(fd, "\xff\xfe garbage \x00\x7f", 14, MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        close(fd);
+      }
+      usleep(2000);
+    }
+  }
+
+  std::string path_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The telnet commands sent before a key, each on its own: keep-alive NOPs,
+// with the window size a resize sends as the third.
+void SendCommands(Door& door, int commands) {
+  static const std::string kNop = "\xff\xf1";
+  static const std::string kNaws("\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0", 9);
+  for (int i = 0; i < commands; ++i) {
+    WriteAll(door.caller, i == 2 ? kNaws : kNop);
+    // Long enough for the door to take it in a wake of its own.
+    auto until = Clock::now() + std::chrono::milliseconds(3);
+    while (Clock::now() < until) {
+      pollfd p{door.caller, POLLIN, 0};
+      poll(&p, 1, 1);
+      Drain(door);
+    }
+  }
+}
+
+// One first key at the main menu (the letter chooses nothing, the menu comes
+// again): ms from the key to the first byte of the answer; -1 when none.
+double OneFirstKey(Door& door, int commands) {
+  const std::string prompt = "\x1b[10;33f";
+  auto settle = Clock::now();
+  while (Clock::now() - settle < std::chrono::milliseconds(15)) {
+    pollfd p{door.caller, POLLIN, 0};
+    poll(&p, 1, 5);
+    Drain(door);
+  }
+  SendCommands(door, commands);
+  size_t mark = door.from_caller.size();
+  auto sent = Clock::now();
+  WriteAll(door.caller, "z");
+  if (!AwaitCaller(door, [&] { return door.from_caller.size() > mark; })) return -1;
+  double ms = Seconds(Clock::now() - sent) * 1000.0;
+  AwaitCaller(door, [&] {
+    size_t status = door.from_caller.find("Node Number", mark);
+    return status != std::string::npos &&
+           door.from_caller.find(prompt, status) != std::string::npos;
+  });
+  return ms;
+}
+
+// One key inside the sysop's chat to its echo, and the key taken back.
+double OneEcho(Door& door, int commands) {
+  SendCommands(door, commands);
+  size_t mark = door.from_caller.size();
+  auto sent = Clock::now();
+  WriteAll(door.caller, "x");
+  if (!AwaitCaller(door, [&] { return door.from_caller.find('x', mark) != std::string::npos; }))
+    return -1;
+  double ms = Seconds(Clock::now() - sent) * 1000.0;
+  mark = door.from_caller.size();
+  WriteAll(door.caller, "\b");
+  AwaitCaller(door, [&] { return door.from_caller.find("\b \b", mark) != std::string::npos; });
+  return ms;
+}
+
+double Percentile(std::vector<double> v, double q) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(v.size() * q))];
+}
+
+// Door and floor as interleaved pairs (A B A B ...): medians, 99th
+// percentiles, and the median and range of the pair ratios.
+void TimeCase(Door& door, CatFloor& floor, const char* line, const char* what, int commands,
+              MonitorLoad load, int samples, double (*one)(Door&, int)) {
+  std::vector<double> door_ms, floor_ms, ratios;
+  int over = 0;
+  {
+    MonitorTraffic traffic(door, load);
+    for (int i = 0; i < samples; ++i) {
+      const double d = one(door, commands);
+      const double f = floor.Sample();
+      if (d < 0 || f <= 0) break;
+      door_ms.push_back(d);
+      floor_ms.push_back(f);
+      ratios.push_back(d / f);
+      if (d > 100) ++over;
+    }
+  }
+  if (door_ms.empty()) {
+    std::printf("%s, %s, %d telnet commands before each key, %s: no figures\n", line, what,
+                commands, LoadName(load));
+    return;
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::printf(
+      "%-6s %-9s %d cmds  %-31s p50 %7.3f p99 %7.3f ms | floor p50 %6.3f p99 %6.3f ms | ratio "
+      "median %6.1f (%.1f-%.1f) | %zu pairs, %d over 100 ms\n",
+      line, what, commands, LoadName(load), Percentile(door_ms, 0.5), Percentile(door_ms, 0.99),
+      Percentile(floor_ms, 0.5), Percentile(floor_ms, 0.99), ratios[ratios.size() / 2],
+      ratios.front(), ratios.back(), door_ms.size(), over);
+}
+
+// Every case on a pty line (the TELNET word: the filter on) and on a
+// socket line; one door per line, single-threaded door, one monitor thread.
+int WakeMatrix(const std::string& program, const std::string& sample, int samples) {
+  CatFloor floor;
+  if (!floor.Start()) return 1;
+  std::printf(
+      "first key and echo, door beside cat on a raw pty, interleaved pairs, %d keys a case\n",
+      samples);
+  const MonitorLoad loads[] = {MonitorLoad::kNone, MonitorLoad::kAttached, MonitorLoad::kFlooding,
+                               MonitorLoad::kGarbage};
+  for (const char* line : {"pty", "socket"}) {
+    std::vector<Door> one(1);
+    const bool socket_line = std::string(line) == "socket";
+    if (!StartDoor(one[0], program, sample, 900, socket_line ? "CP437" : "",
+                   socket_line ? "" : "TELNET")) {
+      std::fprintf(stderr, "could not start the %s door\n", line);
+      Stop(one);
+      return 1;
+    }
+    auto until = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < until && !one[0].at_menu) PumpAll(one, 200);
+    PumpAll(one, 1000);
+    for (MonitorLoad load : loads)
+      for (int commands = 0; commands <= 3; ++commands)
+        TimeCase(one[0], floor, line, "first key", commands, load, samples, OneFirstKey);
+    WriteAll(one[0].sysop, "\x1b[21~");  // F10: the chat echoes every key
+    PumpAll(one, 1500);
+    for (MonitorLoad load : loads)
+      for (int commands = 0; commands <= 3; ++commands)
+        TimeCase(one[0], floor, line, "echo", commands, load, samples, OneEcho);
+    Stop(one);
+  }
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -344,6 +600,8 @@ int main(int argc, char** argv) {
   // or the prompt that these keys typed by the caller at the menu lead to.
   std::string echo_keys = "chat";
   bool stuck_monitor = true;
+  // Keys a case of the wake-up matrix; with it, only the matrix runs.
+  int matrix = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     if (flag == "--door") program = argv[i + 1];
@@ -354,6 +612,7 @@ int main(int argc, char** argv) {
     else if (flag == "--first-keys") first_keys = std::atoi(argv[i + 1]);
     else if (flag == "--echo-keys") echo_keys = argv[i + 1];
     else if (flag == "--stuck-monitor") stuck_monitor = std::atoi(argv[i + 1]) != 0;
+    else if (flag == "--matrix") matrix = std::atoi(argv[i + 1]);
   }
   if (program.empty() || sample.empty()) {
     std::fprintf(stderr, "usage: %s --door PATH --sample DIR [--doors N] [--seconds S] [--echo N]\n",
@@ -364,6 +623,7 @@ int main(int argc, char** argv) {
   program = std::filesystem::absolute(program).string();
   signal(SIGPIPE, SIG_IGN);
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (matrix > 0) return WakeMatrix(program, sample, matrix);
   std::vector<Door> doors(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     if (!StartDoor(doors[static_cast<size_t>(i)], program, sample, i)) {

@@ -7,6 +7,8 @@
 # over a socket line with the telnet filter on, for a CP437 caller and for a
 # UTF-8 one, beside cat on a pty as the anchor.
 #   bash bench/idle_cpu.sh [--doors N] [--seconds S] [--echo N] [--first-keys N]
+#   bash bench/idle_cpu.sh --matrix KEYS   (first key and echo with telnet
+#     commands before each key and the monitor socket busy, beside cat)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$top/build-bench"

@@ -1,6 +1,7 @@
 #include "door/monitor_client.h"
 
 #include <dirent.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -9,15 +10,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "kit/screen/cp437.h"
 #include "kit/screen/local_keys.h"
 #include "kit/screen/local_screen.h"
 #include "kit/screen/monitor_protocol.h"
 #include "kit/screen/sysop_terminal.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -169,6 +173,24 @@ Ending Watch(int node, int fd, std::string& buffer) {
 
 }  // namespace
 
+std::string NameForTerminal(std::string_view name, bool utf8, size_t width) {
+  std::string shown;
+  size_t cells = 0;
+  if (utf8) {
+    // Every byte as the PC shows it, as the door's own screen does: a
+    // control byte is a glyph there, never a control.
+    for (char c : name) {
+      AppendUtf8(shown, Cp437ToUnicode(static_cast<uint8_t>(c)));
+      ++cells;
+    }
+  } else {
+    shown = ShownText(name);
+    cells = shown.size();
+  }
+  if (cells < width) shown.append(width - cells, ' ');
+  return shown;
+}
+
 int ListMonitoredNodes() {
   std::vector<monitor::NodeInfo> running;
   for (int node : NodesWithSockets())
@@ -177,10 +199,16 @@ int ListMonitoredNodes() {
     std::printf("No node is running here.\n");
     return 0;
   }
+  // Names and places come from the doors, which got them from outside.
+  setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  const bool utf8 = codeset != nullptr &&
+                    (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   std::printf("Node  Caller                     Left  Where\n");
   for (const auto& info : running)
-    std::printf("%4d  %-25.25s %5d  %s\n", info.node, info.caller.c_str(), info.minutes_left,
-                info.where.c_str());
+    std::printf("%4d  %s %5d  %s\n", info.node,
+                NameForTerminal(std::string_view(info.caller).substr(0, 25), utf8, 25).c_str(),
+                info.minutes_left, NameForTerminal(info.where, utf8, 0).c_str());
   return 0;
 }
 

@@ -74,10 +74,12 @@ std::string RealDir(const std::string& dir) {
 
 int OpenLockFile(const std::string& dir) {
   const std::string path = ResolveDosName(kRecordsLockName, dir);
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // A link planted as the lock file is not followed: it would make every
+  // writer create (or lock) whatever it points at.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   // flock() needs no write access: a lock file owned by another user will do.
   if (fd < 0 && errno == EACCES) {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) errno = EACCES;
   }
   if (fd < 0) RaiseErrno(errno, 0, path);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/error.h"
 #include "records/record_file.h"
 #include "testsupport/scratch_dir.h"
 
@@ -60,4 +61,17 @@ TEST(RecordsLock, DirectoryOfARecordPath) {
   struct Case { const char* path; const char* dir; } cases[] = {
       {"UFO.DAT", "."}, {"/UFO.DAT", "/"}, {"a/b/UFO.DAT", "a/b"}, {"/tmp/x/UFO.TMP", "/tmp/x"}};
   for (const auto& c : cases) EXPECT_EQ(RecordsDirOf(c.path), c.dir) << c.path;
+}
+
+// A dangling link planted as UFO.LCK: a writer refuses it (an error naming
+// the lock file) and never creates the file it points at.
+TEST(RecordsLock, APlantedLinkIsNotFollowed) {
+  ScratchDir dir;
+  const std::string target = dir.File("elsewhere");
+  ASSERT_EQ(symlink(target.c_str(), dir.File("UFO.LCK").c_str()), 0);
+  SightingRecord r;
+  r.Set(Field::Shape, "DISC");
+  EXPECT_THROW(AppendRecord(dir.File("UFO.DAT"), r), DoorError);
+  EXPECT_NE(access(target.c_str(), F_OK), 0) << "the link's target was made";
+  EXPECT_THROW(RecordsLock lock(dir.path()), DoorError);
 }

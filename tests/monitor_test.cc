@@ -10,12 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -390,6 +394,132 @@ TEST(Monitor, ALocalCallIsNotWatched) {
   ASSERT_TRUE(local.WaitSysop("Node Number :", 8000));
   local.TypeSysop("q");
   ASSERT_TRUE(local.WaitExit());
+}
+
+// A caller's name from the drop file with ESC, an 8-bit CSI (0x9B), DEL
+// and a PC letter: the list shows each as the door's own screen does, as a
+// PC glyph, and the sysop's terminal is not cleared or moved by it.
+TEST(Monitor, TheListShowsANameAsTheSysopsTerminalCanTakeIt) {
+  ScratchDirectory dir;
+  NodeThree(dir);
+  std::ifstream in(dir.Path() + "/DOOR.SYS", std::ios::binary);
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  const size_t at = text.find("ADA WATCHER");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 11,
+               "ADA \x1b[2J\x9b"
+               "2J\x7f"
+               "Caf\x82");
+  dir.Write("DOOR.SYS", text);
+  CallHarness door(Door(dir, CallerLine::kUartHeadless));
+  ToTheMenu(door, dir);
+  CallHarness list(Monitor(dir, {}));
+  ASSERT_TRUE(list.Started());
+  ASSERT_TRUE(WaitAll({&door, &list}, [&] { return list.Sysop().Contains("Node  Caller"); }))
+      << list.Sysop().Text();
+  ASSERT_TRUE(list.WaitExit());
+  const std::string row = list.Sysop().Row(2);
+  // (The door's drop-file reading already makes the ESC a blank.)
+  EXPECT_NE(row.find("[2J\u00a2"
+                     "2J\u2302"
+                     "Caf\u00e9"),
+            std::string::npos)
+      << row;
+  const std::string& sent = list.Sysop().Received();
+  for (char raw : {'\x1b', '\x7f'})
+    EXPECT_EQ(sent.find(raw), std::string::npos) << ::testing::PrintToString(sent);
+  EXPECT_EQ(sent.find("\xc2\x9b"), std::string::npos) << "a C1 control in UTF-8";
+  EXPECT_EQ(list.Sysop().Row(1).substr(0, 12), "Node  Caller") << "the screen was not cleared";
+  door.TypeCaller("q");
+  ASSERT_TRUE(door.WaitExit());
+}
+
+// Something planted where the node's socket goes: the door refuses it, says
+// so in ZARK.LOG, and never makes its socket through a linked folder.
+TEST(Monitor, APlantedSocketPathIsRefusedAndLogged) {
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& dir);
+    const char* logged;     // the entry ZARK.LOG names
+    const char* untouched;  // a path that must stay as it was (empty: none)
+  };
+  const Case cases[] = {
+      {"a regular file",
+       [](const std::string& d) {
+         std::filesystem::create_directory(d + "/NODES");
+         std::ofstream(d + "/NODES/3.sock") << "planted";
+       },
+       "NODES/3.sock", ""},
+      {"a dangling link",
+       [](const std::string& d) {
+         std::filesystem::create_directory(d + "/NODES");
+         std::filesystem::create_symlink(d + "/elsewhere.sock", d + "/NODES/3.sock");
+       },
+       "NODES/3.sock", "/elsewhere.sock"},
+      {"NODES a link",
+       [](const std::string& d) {
+         std::filesystem::create_directory(d + "/other");
+         std::filesystem::create_directory_symlink(d + "/other", d + "/NODES");
+       },
+       "NODES", "/other/3.sock"},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    NodeThree(dir);
+    c.plant(dir.Path());
+    CallHarness door(Door(dir, CallerLine::kUartHeadless));
+    ASSERT_TRUE(door.WaitCaller(kPressEnter, 15000)) << c.what << door.ErrorOutput();
+    door.TypeCaller("\r");
+    ASSERT_TRUE(door.WaitCaller("Node Number :", 8000)) << c.what;
+    const std::string log = door.ReadDoorFile("ZARK.LOG");
+    EXPECT_NE(log.find(std::string(c.logged) + ": "), std::string::npos) << c.what << ": " << log;
+    if (*c.untouched) {
+      std::error_code ignored;
+      EXPECT_FALSE(std::filesystem::exists(
+          std::filesystem::symlink_status(dir.Path() + c.untouched, ignored)))
+          << c.what << ": made through the link";
+    }
+    door.TypeCaller("q");
+    ASSERT_TRUE(door.WaitExit()) << c.what;
+    EXPECT_EQ(door.ExitCode(), 0) << c.what;
+  }
+}
+
+// A program that connects to the node's socket over and over, sending
+// garbage or nothing, while the caller types at the main menu: every key
+// is answered.
+TEST(Monitor, AFloodOfConnectionsDelaysNoKey) {
+  ScratchDirectory dir;
+  NodeThree(dir);
+  CallHarness door(Door(dir, CallerLine::kUartHeadless));
+  ToTheMenu(door, dir);
+  const std::string path = SocketFile(dir);
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    for (int i = 0; !stop; ++i) {
+      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && i % 2 == 0)
+          [[maybe_unused]]
+        ssize_t n = send(fd, "\x7fgarbage\xff\x00", 10, MSG_NOSIGNAL);
+      close(fd);
+    }
+  });
+  for (int key = 0; key < 4; ++key) {
+    const size_t mark = door.Caller().Received().size();
+    door.TypeCaller("z");  // chooses nothing: the menu comes again
+    EXPECT_TRUE(door.WaitFor([&] {
+      return door.Caller().Received().find("Node Number", mark) != std::string::npos;
+    })) << "key "
+        << key;
+  }
+  stop = true;
+  flood.join();
+  door.TypeCaller("q");
+  ASSERT_TRUE(door.WaitExit());
+  EXPECT_EQ(door.ExitCode(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "kit/input/detect_charset.h"
 #include "kit/input/input_wait.h"
 #include "kit/line/remote.h"
+#include "kit/state/call_state.h"
 #include "platform/clock.h"
 
 namespace {
@@ -52,6 +53,8 @@ void DetectAnsi() {
       Port()->EmptyReceiveBuffer();
       // Only a terminal that answers can say how wide a character is.
       DetectCallerCharset();
+      // The unanswered first request may be answered at the first prompt.
+      if (attempt > 0) Call.LateReport.Armed = true;
       return;
     }
   }

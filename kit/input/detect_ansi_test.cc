@@ -2,10 +2,11 @@
 
 #include "dropfiles/caller_record.h"
 #include "kit/input/detect_ansi.h"
+#include "kit/input/detect_charset.h"
 #include "kit/input/flush_input.h"
 #include "kit/input/input_wait.h"
-#include "kit/screen/local_keys.h"
 #include "kit/line/remote.h"
+#include "kit/screen/local_keys.h"
 #include "kit/state/call_state.h"
 #include "testsupport/call_test_setup.h"
 #include "testsupport/recording_port.h"
@@ -69,6 +70,61 @@ TEST_F(DetectAnsiTest, TheCursorAfterOneUtf8CharacterTellsTheCharacterSet) {
     SetFakeWaitHook(nullptr);
     TearDownTestCall();
   }
+}
+
+// A terminal that answers both probes at once: the call goes on as soon as
+// the answers are in, with no further wait for the line to fall quiet.
+TEST_F(DetectAnsiTest, BothAnswersInGoOnWithoutAFurtherWait) {
+  TestCallOptions options;
+  options.ansi = false;
+  RecordingPort* port = SetUpTestCall(options);
+  int waits_after_answers = 0;
+  bool answered = false;
+  SetFakeWaitHook([&] {
+    if (answered) ++waits_after_answers;
+    if (port->CharsWaiting() != 0) return;
+    if (port->Sent() == "\x1b[6n") {
+      port->Feed("\x1b[5;1R");
+    } else if (!answered && port->Sent().size() > 4) {
+      port->Feed("\x1b[5;1R\x1b[5;2R");
+      answered = true;
+    }
+  });
+  DetectAnsi();
+  EXPECT_EQ(Call.CallerUtf8, 1);
+  EXPECT_EQ(waits_after_answers, 0);
+  SetFakeWaitHook(nullptr);
+}
+
+// A report that comes after the probe gave up is dropped at the first
+// prompt, byte by byte; anything else passes.
+TEST_F(DetectAnsiTest, ALateReportIsDroppedAtTheFirstPromptOnly) {
+  TestCallOptions options;
+  SetUpTestCall(options);
+  struct Case {
+    const char* bytes;
+    const char* passed;
+    bool armed_after;
+  } cases[] = {
+      {"\x1b[24;80Rq", "q", false},
+      {"q\x1b[1;1R", "q", false},
+      {"\x1b"
+       "q",
+       "q", true},  // an ESC alone was never a key
+      {"\x1b[12x", "x", true},
+      {"[5;2R", "[5;2R", true},
+  };
+  for (const auto& c : cases) {
+    Call.LateReport = {};
+    Call.LateReport.Armed = true;
+    std::string passed;
+    for (const char* p = c.bytes; *p; ++p)
+      if (!SwallowLateReport(static_cast<unsigned char>(*p))) passed += *p;
+    EXPECT_EQ(passed, c.passed) << c.bytes + 1;
+    EXPECT_EQ(Call.LateReport.Armed, c.armed_after) << c.bytes + 1;
+  }
+  Call.LateReport = {};
+  EXPECT_FALSE(SwallowLateReport(0x1b)) << "not armed: nothing is dropped";
 }
 
 // The line ports' carrier check takes in what has arrived on the line; a

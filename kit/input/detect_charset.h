@@ -10,8 +10,14 @@
 // Call.CallerUtf8 from the sysop's word (start-up).
 void ApplyCharsetChoice();
 
-// The probe; only when no word decided and a caller's line is open.
+// The probe; only when no word decided and a caller's line is open. It goes
+// on as soon as both answers are in.
 void DetectCallerCharset();
+
+// The first prompt after the probe drops one position report that arrives
+// late (ESC [ digits ; digits R): true when `c`, a byte from the caller's
+// line, is part of it.
+bool SwallowLateReport(int c);
 
 // The cursor column in a position report ESC [ row ; column R, or 0.
 int ReportedColumn(const std::string& report);

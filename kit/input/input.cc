@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dropfiles/caller_record.h"
+#include "kit/input/detect_charset.h"
 #include "kit/input/input_wait.h"
 #include "kit/input/sysop_keys.h"
 #include "kit/line/carrier_watch.h"
@@ -117,8 +118,17 @@ void CheckCarrier() {
 
 int ReadRemoteKey() {
   if (Caller.LocalMode || !Port()) return 0;
-  return Port()->ReadChar();
+  for (;;) {
+    const int c = Port()->ReadChar();
+    if (c == 0 || !SwallowLateReport(c)) return c;
+  }
 }
+
+// The first prompt after the start-up probes is the last place a late
+// answer to them may turn up.
+struct FirstPromptEnds {
+  ~FirstPromptEnds() { Call.LateReport.Armed = false; }
+};
 
 // The caller's next key. A CP437 caller's PC letter (a byte above 127)
 // becomes its plain base letters, the second of two waiting in `pending`;
@@ -153,6 +163,7 @@ void GetInput(int maxLength, int32_t timeout, int inputFg, int inputBg, int auto
   int32_t started = ClockSeconds();
   const int32_t limit = timeout < 0 ? -timeout : timeout;
   Answer answer;
+  FirstPromptEnds first_prompt_ends;
   std::string folded;
 
   ShowText(prompt, promptFg, promptBg, 0, 0, row, column, 0, 0, 0, 1);

@@ -13,7 +13,8 @@
 
 namespace {
 constexpr size_t kReadChunk = 512;
-// A screen of a few KB goes out in one write(); the kernel takes what fits.
+// A screen of a few KB goes out in one write(); the kernel takes what fits
+// and the rest waits for the line to take more.
 constexpr size_t kWriteChunk = LinePort::kFlushAt;
 }  // namespace
 
@@ -118,6 +119,9 @@ bool LinePort::LineDropped() {
 void LinePort::Write(std::string_view bytes) {
   size_t sent = 0;
   int64_t stalled_from = MonotonicMilliseconds();
+  // A blocking line (the pty or pipe a BBS hands over) would hold the door
+  // in write() for as long as the caller does not read.
+  NonBlockingSend bounded(out_fd_);
   while (sent < bytes.size()) {
     if (out_fd_ < 0 || hung_up_ || CarrierLossRaised()) return;
     if (CarrierDropped()) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include "kit/line/carrier_watch.h"
 #include "kit/line/writable_wait.h"
@@ -102,6 +103,10 @@ bool SocketPort::CarrierLost() {
 void SocketPort::Write(std::string_view bytes) {
   size_t sent = 0;
   int64_t stalled_from = MonotonicMilliseconds();
+  // A socket is sent to with MSG_DONTWAIT (its flags stay the BBS's); an
+  // output that is no socket is made non-blocking for this send only.
+  std::optional<NonBlockingSend> bounded;
+  if (!out_is_socket_) bounded.emplace(out_fd_);
   while (sent < bytes.size()) {
     if (out_fd_ < 0 || gone_ || CarrierLossRaised()) return;
     ssize_t n = out_is_socket_

@@ -1,5 +1,6 @@
 #include "kit/line/writable_wait.h"
 
+#include <fcntl.h>
 #include <poll.h>
 
 #include <cerrno>
@@ -37,4 +38,15 @@ bool WaitUntilWritable(int fd, int64_t stalled_from, const std::function<bool()>
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return Gone(mark_gone);
     if (p.revents & POLLOUT) return true;
   }
+}
+
+NonBlockingSend::NonBlockingSend(int fd) : fd_(fd) {
+  if (fd_ < 0) return;
+  const int flags = fcntl(fd_, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK)) return;
+  if (fcntl(fd_, F_SETFL, flags | O_NONBLOCK) == 0) flags_ = flags;
+}
+
+NonBlockingSend::~NonBlockingSend() {
+  if (flags_ >= 0) fcntl(fd_, F_SETFL, flags_);
 }

@@ -13,3 +13,20 @@
 // empty).
 bool WaitUntilWritable(int fd, int64_t stalled_from, const std::function<bool()>& dropped,
                        const std::function<void()>& mark_gone);
+
+// For the length of one send: the descriptor does not block (O_NONBLOCK on
+// the open file, which the BBS may share), so that a line that takes
+// nothing comes back with EAGAIN and the stall check above is asked. The
+// flags are put back as they were when it goes, on every way out of the
+// send. Nothing is changed on a descriptor that is non-blocking already.
+class NonBlockingSend {
+ public:
+  explicit NonBlockingSend(int fd);
+  ~NonBlockingSend();
+  NonBlockingSend(const NonBlockingSend&) = delete;
+  NonBlockingSend& operator=(const NonBlockingSend&) = delete;
+
+ private:
+  int fd_;
+  int flags_ = -1;  // the flags to put back; -1: nothing changed
+};

@@ -23,6 +23,8 @@
 #include "kit/screen/monitor_access.h"
 #include "kit/screen/monitor_protocol.h"
 #include "kit/state/call_state.h"
+#include "platform/error.h"
+#include "platform/run_log.h"
 
 namespace {
 
@@ -107,12 +109,48 @@ sockaddr_un Address(const std::string& path) {
   return address;
 }
 
+// A planted entry where the node's socket goes is refused, and the run log
+// names it: without a line there the sysop only sees "No node is running".
+void LogRefusal(const std::string& path, const char* what) {
+  AppendRunLog({"zarkane", std::to_string(Caller.NodeNumber), err::kPathFileAccessError,
+                ErrorText(err::kPathFileAccessError),
+                path + ": " + what + "; the call goes on without a monitor socket"});
+}
+
+// The socket's folder, made when missing; false (and logged) when it is a
+// link or no folder: the socket is never made through a linked folder.
+bool SocketFolderReady() {
+  const char* folder = monitor::kSocketDirectory;
+  struct stat st {};
+  if (lstat(folder, &st) != 0) {
+    if (errno != ENOENT) return false;
+    if (mkdir(folder, 0755) != 0 && errno != EEXIST) return false;
+    if (lstat(folder, &st) != 0) return false;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    LogRefusal(folder, "a link, not a folder");
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    LogRefusal(folder, "not a folder");
+    return false;
+  }
+  return true;
+}
+
 // What is at the path: nothing or a dead door's socket (both made free),
 // or something that must be left alone.
 bool MakePathFree(const std::string& path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  if (!S_ISSOCK(st.st_mode)) return false;
+  if (S_ISLNK(st.st_mode)) {
+    LogRefusal(path, "a link planted where the node's socket goes");
+    return false;
+  }
+  if (!S_ISSOCK(st.st_mode)) {
+    LogRefusal(path, "a file planted where the node's socket goes");
+    return false;
+  }
   int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (probe < 0) return false;
   sockaddr_un address = Address(path);
@@ -256,13 +294,18 @@ bool Read(Monitor& m) {
   return any;
 }
 
-void Accept() {
-  for (;;) {
+// Takes (or refuses) every connection waiting; true when there was one.
+bool Accept() {
+  bool any = false;
+  // A few each time: a flood of connections must not keep the loop from
+  // the caller's line (the rest wait in the backlog for the next pass).
+  for (int taken = 0; taken < kMaxMonitors + 1; ++taken) {
     int fd = accept4(server.listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR) continue;
-      return;
+      return any;
     }
+    any = true;
     const char* refusal = nullptr;
     if (!SocketPeerAllowed(fd, server.group)) refusal = "Not allowed to watch this node.";
     else if (server.monitors.size() >= kMaxMonitors) refusal = "Too many monitors on this node.";
@@ -276,6 +319,7 @@ void Accept() {
     m->fd = fd;
     server.monitors.push_back(std::move(m));
   }
+  return any;
 }
 
 // Sends every attached monitor that has taken its last frame what changed.
@@ -325,7 +369,7 @@ void PresentToMonitors(const LocalScreen& screen) {
 
 bool ListenForMonitors(int node) {
   if (server.listen_fd >= 0) return true;
-  mkdir(monitor::kSocketDirectory, 0755);
+  if (!SocketFolderReady()) return false;
   const std::string path = monitor::SocketPath(node);
   if (path.size() >= sizeof(sockaddr_un{}.sun_path) || !MakePathFree(path)) return false;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -394,8 +438,7 @@ int MonitorPollDescriptors(pollfd* fds, int max) {
 
 bool ServiceMonitors() {
   if (server.listen_fd < 0) return false;
-  Accept();
-  bool any = false;
+  bool any = Accept();
   for (auto& m : server.monitors)
     if (!m->close_when_sent) any = Read(*m) || any;
   FlushAndPrune();

@@ -11,7 +11,9 @@
 // one in ZARKANE_MONITOR_GROUP); a peer is checked again by its credentials.
 // It is removed at every way out the process has (exit, the fatal signals);
 // one left by a door that was killed outright is replaced by the next door
-// of the node.
+// of the node. Anything else planted there (a file, a link), or a NODES that
+// is a link or no folder, is left alone: the call goes on unwatched and the
+// run log (ZARK.LOG) names what was refused.
 #include <poll.h>
 
 #include <string>
@@ -29,7 +31,8 @@ int MonitorPollDescriptors(pollfd* fds, int max);
 constexpr int kMaxMonitors = 8;
 
 // Takes new monitors and what they sent (keys go to the local keyboard) and
-// sends what is waiting. True when a monitor sent anything.
+// sends what is waiting. True when a monitor connected (taken or refused)
+// or sent anything.
 bool ServiceMonitors();
 
 // How long a monitor's unsent frame may wait before the monitor counts as

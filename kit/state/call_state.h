@@ -7,6 +7,9 @@
 #include <deque>
 #include <string>
 
+// How many ready descriptors the input loop's wait keeps an eye on.
+constexpr int kWaitWatched = 4;
+
 struct CallState {
   // The door's command line: the words joined by blanks, upper-cased as DOS
   // hands it to a program.
@@ -44,14 +47,32 @@ struct CallState {
   // start it again.
   bool CarrierLossEnding = false;
 
+  // A position report the probes asked for may still arrive at the first
+  // prompt: it is dropped there. State: 0 none yet, 1 after ESC, 2 in it.
+  struct {
+    bool Armed = false;
+    int State = 0;
+  } LateReport;
+
   // What the input loop's wait has learnt about its descriptors.
   struct {
     // A descriptor that reported hang-up or error would wake poll() at once
     // for ever; it is left out of later waits (the carrier test notices).
     bool LocalKeyboardDead = false;
     int DeadPortDescriptor = -1;
-    // poll() said "ready" this often and nobody took a key.
-    int WakesWithoutInput = 0;
+    // Wakes in a row that brought nothing: no key taken, no byte read,
+    // no monitor served, no signal.
+    int NothingWakes = 0;
+    // A key was taken since the last wake.
+    bool Taken = false;
+    // The descriptors the last wake found ready, with what was queued on
+    // each then (-1: unknown); while NothingWakes is high they are the
+    // spinners, left out of the next waits.
+    int ReadyFd[kWaitWatched] = {-1, -1, -1, -1};
+    int ReadyQueued[kWaitWatched] = {0, 0, 0, 0};
+    int ReadyCount = 0;
+    // The last wake was for bytes already in the line's buffer.
+    bool Buffered = false;
   } Wait;
 
   // The sysop's keyboard: keys queued by tests, and bytes read from the
