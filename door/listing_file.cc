@@ -138,6 +138,13 @@ void WriteListing(const std::string& database, const std::string& listing,
   out.Close();
 }
 
+ScanOptions ListingScanOptions() {
+  ScanOptions options;
+  options.block_records = 128;
+  options.ahead_bytes = 3u << 20;
+  return options;
+}
+
 void WriteAndCompressListing(const std::string& database, const std::string& listing, const std::string& archive,
                              const std::function<void(int32_t)>& progress, ScanOptions options) {
   options.lead_records = kLeadRecords;

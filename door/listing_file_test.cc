@@ -179,8 +179,9 @@ TEST(ListingFile, TheWholeStepWritesTheListingAndItsArchive) {
 }
 
 // A later listing replaces the member and keeps the archive's others; with
-// the usual blocks the member is no larger than the two steps one after the
-// other make it.
+// the usual blocks (small ones, so that the listing's memory stays small, as
+// pigz's are) the member is at most 2.5 % larger than the two steps one after
+// the other make it.
 TEST(ListingFile, TheWholeStepReplacesTheMemberNoLargerThanTheTwoSteps) {
   ScratchDir dir;
   WriteWholeFile(dir.File("UFO.DAT"), VariedDatabase(3000, 0));
@@ -199,7 +200,7 @@ TEST(ListingFile, TheWholeStepReplacesTheMemberNoLargerThanTheTwoSteps) {
   const std::vector<ZipMember> two_step = ZipListMembers(dir.File("TWO.ZIP"));
   for (const ZipMember& m : members) {
     if (m.name == "UFO.$$$") {
-      EXPECT_LE(m.compressed_size, two_step.at(0).compressed_size);
+      EXPECT_LE(m.compressed_size, two_step.at(0).compressed_size * 1025 / 1000);
     }
   }
 }

@@ -1,27 +1,34 @@
 #pragma once
-// The exchange archive's name, from the clock: month, day, seconds, minutes
-// (two digits each) and ".UFO". Hours and year are not part of it.
+// The exchange archive's name: eight letters and digits and ".UFO", a DOS
+// 8.3 name. The first three are a hash of this system's own address, the
+// other five a counter kept in the door's directory (ZARKPOST.CNT) that
+// only ever goes forward: no other system makes the same name, this one
+// never makes a name twice, and there is no limit per day or hour. Old
+// systems look for *.UFO and need nothing more.
+#include <cstdint>
 #include <functional>
 #include <string>
 
-#include "platform/clock.h"
+inline constexpr const char* kArchiveCounterName = "ZARKPOST.CNT";
+// Five base-36 digits: the counter goes round after this many names.
+inline constexpr uint64_t kArchiveCounterSpan = 36ull * 36 * 36 * 36 * 36;
 
-std::string ArchiveName(const DateTime& t);
-std::string ArchiveName();  // from Now()
+// The three characters this system's names start with.
+std::string AddressTag(const std::string& ownAddress);
 
-// ArchiveName of the clock, but never one that already names a file in the
-// current directory: a second packing within the same minute and second of
-// any hour would otherwise replace the members of an archive that may still
-// wait to be sent. When it is taken, the name of the next free second
-// (FreeArchiveNameAfter), without waiting.
-// `reserved` names further names taken though no file has them yet (chosen
-// by an unfinished job).
+// The name for counter value `counter` (taken modulo kArchiveCounterSpan).
+std::string ArchiveNameFor(const std::string& ownAddress, uint64_t counter);
+
+// Whether `name` is of the form above (any case).
+bool IsArchiveNameForm(const std::string& name);
+
+// `reserved` names names taken though no file has them yet (chosen by an
+// unfinished job).
 using ReservedName = std::function<bool(const std::string&)>;
-std::string FreeArchiveName(const ReservedName& reserved = {});
 
-// A further free name for an archive packed under `name` (a name of the form
-// above): the name of the next second, and so on through the hour, on the
-// same month and day, without waiting. Each node of node.dat is attached a
-// name of its own: an attached file is deleted once it is sent to one node
-// (by a mailer that honours KFS, or as a tosser's one outbound copy).
-std::string FreeArchiveNameAfter(const std::string& name, const ReservedName& reserved = {});
+// The next name of the counter: the counter's advance is on disk before the
+// name is given, so a run killed after using it never gives it again. A name
+// that names a file in the current directory (a counter restored from an old
+// backup) or is reserved is passed over. A new counter starts at a random
+// place, so that two systems whose addresses share a tag rarely meet.
+std::string NextArchiveName(const std::string& ownAddress, const ReservedName& reserved = {});

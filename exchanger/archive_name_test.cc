@@ -3,52 +3,62 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "testsupport/scratch_dir.h"
-#include "testsupport/simulated_clock.h"
 
 namespace {
 
-DateTime At(int month, int day, int hour, int minute, int second) {
-  return DateTime{1993, month, day, hour, minute, second};
+// Runs in a fresh directory, as the exchanger runs in the door's.
+class ArchiveNameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(chdir(old_cwd_), 0); }
+  ScratchDir dir_;
+  char old_cwd_[4096];
+};
+
+TEST_F(ArchiveNameTest, AnEightThreeNameOfTheAddressTagAndTheCounter) {
+  EXPECT_EQ(ArchiveNameFor("1:234/56.0", 0), AddressTag("1:234/56.0") + "00000.UFO");
+  EXPECT_EQ(ArchiveNameFor("1:234/56.0", 36 + 35), AddressTag("1:234/56.0") + "0001Z.UFO");
+  // The counter goes round, never past five digits.
+  EXPECT_EQ(ArchiveNameFor("1:234/56.0", kArchiveCounterSpan + 1), ArchiveNameFor("1:234/56.0", 1));
+  EXPECT_TRUE(IsArchiveNameForm(ArchiveNameFor("1:234/56.0", 12345)));
+  EXPECT_FALSE(IsArchiveNameForm("12253742.UF"));
+  EXPECT_TRUE(IsArchiveNameForm("12253742.ufo"));  // an old system's, too
+  // Neighbouring addresses of one net get tags of their own.
+  std::set<std::string> tags;
+  for (int node = 1; node <= 20; ++node)
+    tags.insert(AddressTag("99:99/" + std::to_string(node) + ".0"));
+  EXPECT_EQ(tags.size(), 20u);
 }
 
-TEST(ArchiveNameTest, MonthDaySecondsMinutes) {
-  EXPECT_EQ(ArchiveName(At(12, 25, 10, 42, 37)), "12253742.UFO");
-  EXPECT_EQ(ArchiveName(At(1, 5, 9, 3, 7)), "01050703.UFO");
-  // Hours are not part of the name.
-  EXPECT_EQ(ArchiveName(At(12, 25, 11, 42, 37)), ArchiveName(At(12, 25, 10, 42, 37)));
+TEST_F(ArchiveNameTest, TheCounterGoesForwardOnDiskAndPassesNamesTaken) {
+  WriteWholeFile(kArchiveCounterName, "41\r\n");
+  const std::string a = "1:234/56.0";
+  EXPECT_EQ(NextArchiveName(a), ArchiveNameFor(a, 41));
+  EXPECT_EQ(ReadWholeFile(kArchiveCounterName), "42\r\n");  // before the name is used
+  WriteWholeFile(ArchiveNameFor(a, 42), "still waiting");
+  const ReservedName reserved = [&](const std::string& name) {
+    return name == ArchiveNameFor(a, 43);
+  };
+  EXPECT_EQ(NextArchiveName(a, reserved), ArchiveNameFor(a, 44));
+  EXPECT_EQ(ReadWholeFile(kArchiveCounterName), "45\r\n");
 }
 
-TEST(ArchiveNameTest, FreeNameWaitsPastAnArchiveStillWaiting) {
-  ScratchDir dir;
-  char old_cwd[4096];
-  ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  SetFakeClock(At(12, 25, 10, 42, 37));
-  EXPECT_EQ(FreeArchiveName(), "12253742.UFO");
-  WriteWholeFile("12253742.ufo", "waiting");
-  WriteWholeFile("12253842.UFO", "waiting too");
-  EXPECT_EQ(FreeArchiveName(), "12253942.UFO");
-  // A name an unfinished job has chosen counts as taken before it is made.
-  const ReservedName reserved = [](const std::string& name) { return name == "12253942.UFO"; };
-  EXPECT_EQ(FreeArchiveName(reserved), "12254042.UFO");
-  EXPECT_EQ(FreeArchiveNameAfter("12253742.UFO", reserved), "12254042.UFO");
-  ClearFakeClock();
-  ASSERT_EQ(chdir(old_cwd), 0);
-}
-
-TEST(ArchiveNameTest, FurtherNamesFollowWithoutWaiting) {
-  ScratchDir dir;
-  char old_cwd[4096];
-  ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  WriteWholeFile("12255842.UFO", "");
-  WriteWholeFile("12255942.ufo", "");
-  // The next second, past the names taken; over a minute's end; over the hour's.
-  EXPECT_EQ(FreeArchiveNameAfter("12255742.UFO"), "12250043.UFO");
-  EXPECT_EQ(FreeArchiveNameAfter("12255959.UFO"), "12250000.UFO");
-  EXPECT_EQ(FreeArchiveNameAfter("01050703.UFO"), "01050803.UFO");
-  ASSERT_EQ(chdir(old_cwd), 0);
+// Names in a row are all different, whenever they are made (the end-to-end
+// scale test makes 4,000 in one day, past the clock names' 3,600).
+TEST_F(ArchiveNameTest, NamesInARowAreAllDifferent) {
+  std::set<std::string> names;
+  for (int i = 0; i < 500; ++i) names.insert(NextArchiveName("1:234/56.0"));
+  EXPECT_EQ(names.size(), 500u);
+  // A counter that is lost starts again somewhere random, not at the start.
+  unlink(kArchiveCounterName);
+  const std::string again = NextArchiveName("1:234/56.0");
+  EXPECT_TRUE(IsArchiveNameForm(again));
 }
 
 }  // namespace

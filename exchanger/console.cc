@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <string_view>
 
 #include "platform/shown_text.h"
 
@@ -58,7 +59,8 @@ void ConsoleLines(const std::string& text) {
   size_t start = 0;
   for (;;) {
     size_t end = text.find('\n', start);
-    shown += ShownText(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    AppendShownText(shown, std::string_view(text).substr(
+                               start, end == std::string::npos ? std::string::npos : end - start));
     shown += '\n';
     if (end == std::string::npos) break;
     start = end + 1;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "exchanger/archive_name.h"
 #include "exchanger/console.h"
 #include "exchanger/exchange_state.h"
 #include "exchanger/toss.h"
@@ -45,6 +46,7 @@ class ExchangerRunTest : public ::testing::Test {
     WriteWholeFile("MAIL.CFG", "Test network\r\n1\r\n234\r\n56\r\n0\r\n" + dir_.path() + "\r\n" + dir_.path() +
                                    "/net\r\n" + dir_.path() + "/in\r\n");
     SetFakeClock(DateTime{1993, 12, 25, 10, 42, 37});
+    WriteWholeFile("ZARKPOST.CNT", "0\r\n");  // names from Name(0) on
     ResetConsole(&out_, false);
   }
   void TearDown() override {
@@ -106,6 +108,9 @@ class ExchangerRunTest : public ::testing::Test {
   std::string error_;
 };
 
+// The k-th archive name this system (1:234/56.0) makes.
+std::string Name(int k) { return ArchiveNameFor("1:234/56.0", static_cast<uint64_t>(k)); }
+
 const std::string kA = "1\r\n100\r\n1\r\n0\r\n";
 const std::string kB = "1\r\n200\r\n2\r\n0\r\n";
 const std::string kC = "1\r\n300\r\n3\r\n0\r\n";
@@ -120,36 +125,46 @@ TEST_F(ExchangerRunTest, PacksUfoTmpAndSendsItToEveryNode) {
             "\n"
             "Opening Mail.CFG File for information.....\n"
             "Examining NetMail *.MSG Message Path....\n"
-            "Searching " + dir_.path() + " for ufo.tmp...\n"
-            "UFO.TMP\n"
-            "Writing NetMsg # 8\n"
-            "Sending 12253742.UFO 1:100/1.0\n"
-            "Writing NetMsg # 9\n"
-            "Sending 12253842.UFO 1:200/2.0\n"
-            "Writing NetMsg # 10\n"
-            "Sending 12253942.UFO 1:300/3.0\n"
-            "Examining NetMail *.MSG Message Path....\n"
-            "Searching " + dir_.path() + "/in for *.UFO...\n"
-            "DONE! No Errors Detected\n");
+            "Searching " +
+                dir_.path() +
+                " for ufo.tmp...\n"
+                "UFO.TMP\n"
+                "Writing NetMsg # 8\n"
+                "Sending " +
+                Name(0) +
+                " 1:100/1.0\n"
+                "Writing NetMsg # 9\n"
+                "Sending " +
+                Name(1) +
+                " 1:200/2.0\n"
+                "Writing NetMsg # 10\n"
+                "Sending " +
+                Name(2) +
+                " 1:300/3.0\n"
+                "Examining NetMail *.MSG Message Path....\n"
+                "Searching " +
+                dir_.path() +
+                "/in for *.UFO...\n"
+                "DONE! No Errors Detected\n");
   EXPECT_EQ(Exchange.messageNumber, 11);
   EXPECT_EQ(Dest("8.msg", 166), 1);
   EXPECT_EQ(Dest("10.msg", 174), 300);
   EXPECT_FALSE(fs::exists("ufo.tmp"));
   EXPECT_FALSE(fs::exists("SEENBY.DAT"));
   WriteWholeFile("want.tmp", Records({"SAUCER", "LIGHT"}));
-  EXPECT_TRUE(ZipMemberMatchesFile("12253742.UFO", "UFO.TMP", "want.tmp"));
+  EXPECT_TRUE(ZipMemberMatchesFile(Name(0), "UFO.TMP", "want.tmp"));
   // The four address lines first, as old systems read them; then the trail.
-  const std::string seenBy = Member("12253742.UFO", "SEENBY.DAT");
+  const std::string seenBy = Member(Name(0), "SEENBY.DAT");
   EXPECT_EQ(seenBy.substr(0, 15), "1\r\n234\r\n56\r\n0\r\n");
   EXPECT_NE(seenBy.find("\r\nORIGIN 1:234/56.0\r\nBATCH 1:234/56.0-"), std::string::npos) << seenBy;
   EXPECT_NE(seenBy.find("\r\nPASSED 1:234/56.0\r\n"), std::string::npos) << seenBy;
-  EXPECT_EQ(ZipListMembers("12253742.UFO")[0].name, "SEENBY.DAT");
+  EXPECT_EQ(ZipListMembers(Name(0))[0].name, "SEENBY.DAT");
   // Each node is attached a name of its own for the one archive packed: a
   // file deleted once sent to one node is still there for the next.
   struct stat first, further;
-  ASSERT_EQ(stat("12253742.UFO", &first), 0);
-  for (const char* name : {"12253842.UFO", "12253942.UFO"}) {
-    ASSERT_EQ(stat(name, &further), 0) << name;
+  ASSERT_EQ(stat(Name(0).c_str(), &first), 0);
+  for (const std::string& name : {Name(1), Name(2)}) {
+    ASSERT_EQ(stat(name.c_str(), &further), 0) << name;
     EXPECT_EQ(further.st_ino, first.st_ino) << name;
   }
 }
@@ -166,7 +181,7 @@ TEST_F(ExchangerRunTest, EmptyNodeListStillPacksAndDeletes) {
   WriteWholeFile("ufo.tmp", Records({"CIGAR"}));
   Nodes({});
   ASSERT_EQ(Run(), 0) << error_;
-  EXPECT_EQ(Archives(), std::vector<std::string>{"12253742.UFO"});
+  EXPECT_EQ(Archives(), std::vector<std::string>{Name(0)});
   EXPECT_FALSE(fs::exists("ufo.tmp"));
   EXPECT_TRUE(Messages().empty());
 }
@@ -245,26 +260,30 @@ TEST_F(ExchangerRunTest, TossesFourRecordsIntoAHundred) {
   EXPECT_EQ(ReadRecord("UFO.DAT", 101).Get(Field::Shape).substr(0, 4), "ONE ");
   EXPECT_EQ(ReadRecord("UFO.DAT", 104).Get(Field::Shape).substr(0, 4), "FOUR");
   const std::string tail = Out().substr(Out().find("for *.UFO...\n") + 13);
-  EXPECT_EQ(tail,
-            "Unzipping " + dir_.path() + "/in/11111111.UFO\n"
-            " Tossing Sighting #  1 into main Database.\n"
-            " Tossing Sighting #  2 into main Database.\n"
-            " Tossing Sighting #  3 into main Database.\n"
-            " Tossing Sighting #  4 into main Database.\n"
-            "Writing NetMsg # 2\n"
-            "Sending 12253742.UFO 1:200/2.0\n"
-            "Deleting " + dir_.path() + "/in/11111111.UFO\n"
-            "DONE! No Errors Detected\n");
+  EXPECT_EQ(tail, "Unzipping " + dir_.path() +
+                      "/in/11111111.UFO\n"
+                      " Tossing Sighting #  1 into main Database.\n"
+                      " Tossing Sighting #  2 into main Database.\n"
+                      " Tossing Sighting #  3 into main Database.\n"
+                      " Tossing Sighting #  4 into main Database.\n"
+                      "Writing NetMsg # 2\n"
+                      "Sending " +
+                      Name(0) +
+                      " 1:200/2.0\n"
+                      "Deleting " +
+                      dir_.path() +
+                      "/in/11111111.UFO\n"
+                      "DONE! No Errors Detected\n");
   EXPECT_FALSE(fs::exists("in/11111111.UFO"));
   EXPECT_FALSE(fs::exists(kTossWorkDir));
   // The forwarded archive carries this system's address and the same records;
   // the old sender's batch goes on with the sender and this system passed.
-  const std::string seenBy = Member("12253742.UFO", "SEENBY.DAT");
+  const std::string seenBy = Member(Name(0), "SEENBY.DAT");
   EXPECT_EQ(seenBy.substr(0, 15), "1\r\n234\r\n56\r\n0\r\n");
   EXPECT_NE(seenBy.find("\r\nORIGIN 1:100/1.0\r\nBATCH old-"), std::string::npos) << seenBy;
   EXPECT_NE(seenBy.find("\r\nPASSED 1:100/1.0\r\nPASSED 1:234/56.0\r\n"), std::string::npos) << seenBy;
   WriteWholeFile("want.tmp", Records({"ONE", "TWO", "THREE", "FOUR"}));
-  EXPECT_TRUE(ZipMemberMatchesFile("12253742.UFO", "UFO.TMP", "want.tmp"));
+  EXPECT_TRUE(ZipMemberMatchesFile(Name(0), "UFO.TMP", "want.tmp"));
 }
 
 TEST_F(ExchangerRunTest, EmptyReceivedSightingsStillForward) {
@@ -273,7 +292,7 @@ TEST_F(ExchangerRunTest, EmptyReceivedSightingsStillForward) {
   ASSERT_EQ(Run(), 0) << error_;
   EXPECT_EQ(RecordCount("UFO.DAT"), 0);
   EXPECT_EQ(Messages(), (std::vector<std::string>{"2.msg", "3.msg"}));
-  EXPECT_EQ(ZipListMembers("12253742.UFO")[1].size, 0u);
+  EXPECT_EQ(ZipListMembers(Name(0))[1].size, 0u);
 }
 
 TEST_F(ExchangerRunTest, SenderIsSkippedButKeepsItsNumber) {
@@ -312,15 +331,14 @@ TEST_F(ExchangerRunTest, FragmentsAreAppendedByTheRecordRules) {
   utimbuf older{1000, 1000};
   utime("in/11111111.UFO", &older);
   ASSERT_EQ(Run(), 0) << error_;
-  ASSERT_EQ(RecordCount("UFO.DAT"), 3);
+  // Both in one run: the 150-byte fragment is a record, the 50-byte one not.
+  ASSERT_EQ(RecordCount("UFO.DAT"), 5);
   const SightingRecord third = ReadRecord("UFO.DAT", 3);
   EXPECT_EQ(std::string(third.bytes.data(), 150), std::string(150, 'F'));
   EXPECT_EQ(std::string(third.bytes.data() + 150, 57), std::string(57, '\0'));
-  ASSERT_EQ(Run(), 0) << error_;
-  EXPECT_EQ(RecordCount("UFO.DAT"), 5);
 }
 
-TEST_F(ExchangerRunTest, OneArchivePerRunOldestFirstMailerCopiesToo) {
+TEST_F(ExchangerRunTest, EveryArchiveInOneRunOldestFirstMailerCopiesToo) {
   Nodes({});
   Received("33333333.UFO", kA, Records({"THIRD"}));
   Received("11111111.UFO", kA, Records({"FIRST"}));
@@ -328,12 +346,9 @@ TEST_F(ExchangerRunTest, OneArchivePerRunOldestFirstMailerCopiesToo) {
   utimbuf t1{1000, 1000}, t2{2000, 2000};
   utime("in/11111111.UFO", &t1);
   utime("in/11111111.UFO.1", &t2);
-  for (int run = 1; run <= 3; ++run) {
-    ASSERT_EQ(Run(), 0) << error_;
-    EXPECT_EQ(RecordCount("UFO.DAT"), run);
-  }
   ASSERT_EQ(Run(), 0) << error_;
   EXPECT_EQ(RecordCount("UFO.DAT"), 3);
+  EXPECT_TRUE(fs::is_empty("in"));
   EXPECT_EQ(ReadRecord("UFO.DAT", 1).Get(Field::Shape).substr(0, 5), "FIRST");
   EXPECT_EQ(ReadRecord("UFO.DAT", 2).Get(Field::Shape).substr(0, 6), "SECOND");
   EXPECT_EQ(ReadRecord("UFO.DAT", 3).Get(Field::Shape).substr(0, 5), "THIRD");

@@ -48,16 +48,31 @@ TEST_F(MessageNumberTest, DirectoriesAndMissingPathsHoldNoMessages) {
   EXPECT_EQ(NextMessageNumber(dir.File("nowhere")), 2);
 }
 
-TEST_F(MessageNumberTest, PastTheLargestNumberIsOverflow) {
+// Received netmail left in the folder must not stop the exchange: past the
+// top number the lowest free ones are used.
+TEST_F(MessageNumberTest, PastTheLargestNumberTheLowestFreeOnes) {
+  EXPECT_EQ(NumberWith({"32766.msg"}), 32767);
+  EXPECT_EQ(NumberWith({"32767.msg"}), 2);
+  EXPECT_EQ(NumberWith({"32767.msg", "2.msg", "3.MSG", "5.msg"}), 4);
+  ScratchDir dir;
+  for (const char* n : {"32767.msg", "2.msg", "3.msg", "5.msg"}) WriteWholeFile(dir.File(n), "");
+  EXPECT_EQ(AdvanceMessageNumber(dir.path(), 22), 23);
+  EXPECT_EQ(AdvanceMessageNumber(dir.path(), 4), 6);
+  EXPECT_EQ(AdvanceMessageNumber(dir.path(), 32766), 4);  // round past the top
+  EXPECT_EQ(FreeMessageNumbers(dir.path()), 32766 - 4);
+}
+
+TEST_F(MessageNumberTest, EveryNumberTakenIsOverflow) {
+  ScratchDir dir;
+  for (int n = 2; n <= 32767; ++n) WriteWholeFile(dir.File(std::to_string(n) + ".msg"), "");
   try {
-    NumberWith({"32767.msg"});
+    NextMessageNumber(dir.path());
     ADD_FAILURE();
   } catch (const DoorError& e) {
     EXPECT_EQ(e.number(), err::kOverflow);
   }
-  EXPECT_EQ(NumberWith({"32766.msg"}), 32767);
-  EXPECT_THROW(AdvanceMessageNumber(32767), DoorError);
-  EXPECT_EQ(AdvanceMessageNumber(22), 23);
+  EXPECT_EQ(AdvanceMessageNumber(dir.path(), 32767), 0);
+  EXPECT_THROW(RequireMessageNumber(dir.path(), 0), DoorError);
 }
 
 TEST(MessageStemTest, LeadingDigitsOfTheStem) {

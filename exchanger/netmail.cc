@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exchanger/address_value.h"
+#include "exchanger/file_moves.h"
 #include "platform/durable_file.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
@@ -118,32 +119,44 @@ std::string NetmailBytes(const ExchangerConfig& config, const NodeEntry& entry, 
   return header + text;
 }
 
-void WriteNetmail(const ExchangerConfig& config, const NodeEntry& entry, const std::string& archiveName,
-                  int16_t number) {
+void StageNetmail(const ExchangerConfig& config, const NodeEntry& entry,
+                  const std::string& archiveName, const std::string& staged) {
   const std::string bytes = NetmailBytes(config, entry, archiveName, Now());
-  const std::string path = config.netmailDir + "/" + std::to_string(number) + ".msg";
-  // Written whole under a name no tosser reads, then linked into place: a
-  // mailer never sees half a message, and a link never replaces another
-  // program's message of the same number.
-  std::string tmpl = config.netmailDir + "/.zarkpost-XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  OwnedFd f(::mkostemp(name.data(), O_CLOEXEC));
+  ::unlink(staged.c_str());  // what a killed run began
+  OwnedFd f(::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
   if (!f.Valid()) {
     if (errno == ENOENT && !DirectoryExists(config.netmailDir)) RaiseError(err::kPathNotFound, 0, config.netmailDir);
-    RaiseErrno(errno, 0, path);
+    RaiseErrno(errno, 0, staged);
   }
-  const std::string temp = name.data();
   try {
-    WriteAllOrRaise(f.Get(), bytes, temp);
-    if (::fchmod(f.Get(), 0644) != 0) RaiseErrno(errno, 0, temp);
-    SyncDescriptor(f.Get(), temp);
-    CloseChecked(f, temp);
-    if (::link(temp.c_str(), path.c_str()) != 0) RaiseErrno(errno, 0, path);
+    WriteAllOrRaise(f.Get(), bytes, staged);
+    SyncDescriptor(f.Get(), staged);
+    CloseChecked(f, staged);
   } catch (...) {
-    ::unlink(temp.c_str());
+    ::unlink(staged.c_str());
     throw;
   }
-  ::unlink(temp.c_str());
   SyncFolder(config.netmailDir);
+}
+
+bool PublishNetmail(const std::string& staged, const std::string& netmailDir, int16_t number) {
+  return MoveUnlessThere(staged, MessagePath(netmailDir, number));
+}
+
+std::string MessagePath(const std::string& netmailDir, int16_t number) {
+  return netmailDir + "/" + std::to_string(number) + ".msg";
+}
+
+void WriteNetmail(const ExchangerConfig& config, const NodeEntry& entry,
+                  const std::string& archiveName, int16_t number) {
+  // Written whole under a name no tosser reads, then moved into place: a
+  // mailer never sees half a message, and the move never replaces another
+  // program's message of the same number.
+  const std::string staged =
+      config.netmailDir + "/.zarkpost-" + std::to_string(::getpid()) + ".new";
+  StageNetmail(config, entry, archiveName, staged);
+  if (!PublishNetmail(staged, config.netmailDir, number)) {
+    ::unlink(staged.c_str());
+    RaiseError(err::kFileAlreadyExists, 0, MessagePath(config.netmailDir, number));
+  }
 }

@@ -32,6 +32,20 @@ std::string NetmailDateTime(const DateTime& t);
 std::string NetmailBytes(const ExchangerConfig& config, const NodeEntry& entry, const std::string& archiveName,
                          const DateTime& when);
 
-// Writes `netmailDir`/<number>.msg from the clock's date and time.
+// `netmailDir`/<number>.msg
+std::string MessagePath(const std::string& netmailDir, int16_t number);
+
+// A message is written in two steps that a resumed run tells apart: staged
+// whole under `staged`, a name in the netmail folder no tosser reads (it
+// replaces what a killed run left there), then published under its number.
+// Once staged, a staged file that is gone was published.
+void StageNetmail(const ExchangerConfig& config, const NodeEntry& entry,
+                  const std::string& archiveName, const std::string& staged);
+// Moves the staged message to <number>.msg unless that name is taken: false
+// (nothing moved) when it is.
+bool PublishNetmail(const std::string& staged, const std::string& netmailDir, int16_t number);
+
+// Writes `netmailDir`/<number>.msg from the clock's date and time (staged,
+// then published); "File already exists" when the number is taken.
 void WriteNetmail(const ExchangerConfig& config, const NodeEntry& entry, const std::string& archiveName,
                   int16_t number);

@@ -30,6 +30,7 @@ SendPlan OutboundPlan() {
   plan.records = WorkFile(kTakenRecords);
   plan.seenBy = WorkFile(kTakenSeenBy);
   plan.scratchArchive = WorkFile("OUT.ZIP");
+  plan.keptArchive = WorkFile("OUT.ARC");
   return plan;
 }
 
@@ -42,7 +43,7 @@ void SendTaken(StepRecord& step) {
     trail.origin = OwnAddress(Exchange.config);
     trail.batch = NewBatchId(Exchange.config);
     trail.passed = {trail.origin};
-    RecordBatchSeen(trail.batch);
+    RecordBatchSeen(trail.batch, RecordsHash(ReadPlainFile(WorkFile(kTakenRecords))));
     WriteFileAtomically(WorkFile(kTakenSeenBy), SeenByText(Exchange.config, trail));
     step.Set("batch", trail.batch);
     step.Save();
@@ -73,7 +74,8 @@ void SendArchive(const std::string& archiveName) {
     ConsoleLine("Writing NetMsg # " + std::to_string(Exchange.messageNumber));
     ConsoleLine("Sending " + archiveName + " " + JoinAddress(entry));
     WriteNetmail(Exchange.config, entry, archiveName, Exchange.messageNumber);
-    Exchange.messageNumber = AdvanceMessageNumber(Exchange.messageNumber);
+    Exchange.messageNumber =
+        AdvanceMessageNumber(Exchange.config.netmailDir, Exchange.messageNumber);
   }
   if (list.endsInsideGroup) RaiseNodeListEnded();
 }

@@ -29,9 +29,24 @@ void AppendSeenBy(const std::string& path, const ExchangerConfig& config);
 // The first four lines as text; "Input past end of file" when there are fewer.
 NodeEntry ReadSenderAddress(const std::string& path);
 
+// Longest values a received SEENBY.DAT may hold: every one is checked for
+// its kind and length, so a forward stays within kMaxSeenByBytes.
+inline constexpr std::size_t kMaxAddressValueLength = 12;  // one of the four lines
+inline constexpr std::size_t kMaxTrailAddressLength = 51;  // an ORIGIN or PASSED address
+inline constexpr std::size_t kMaxBatchIdLength = 100;
+
 // The sender and the trail lines of a received SEENBY.DAT's text; unknown
-// lines are ignored.
+// lines are ignored. "Type mismatch" for a line that is not of its kind: a
+// sender line that is no address number, an ORIGIN or PASSED that is no
+// address, a BATCH id not of an id's form or not made at the ORIGIN.
 BatchTrail ParseSeenBy(const std::string& text);
+
+// zone:net/node.point, each a number up to 32767 with blanks allowed
+// around it, as a trail writes it.
+bool IsAddressText(const std::string& address);
+// Whether `id` is of the form NewBatchId makes at `origin`, or an old
+// system's content id.
+bool IsBatchIdFor(const std::string& id, const std::string& origin);
 
 // This system's SEENBY.DAT for `trail`: its own four lines, then the trail.
 // When it would pass kMaxSeenByBytes, the oldest PASSED lines after the
@@ -45,6 +60,11 @@ std::string AddressKey(const std::string& joined);
 
 // A new batch id: this system's address, the time and random bits.
 std::string NewBatchId(const ExchangerConfig& config);
+
+// A hash of a batch's records as the record rules count them: the
+// seen-batch record keys on it beside the id, so that an id sent with other
+// records suppresses nothing but itself.
+std::string RecordsHash(const std::string& records);
 
 // The id of an old system's batch, which has none: from its sender and its
 // records, so that every system it reaches gives it the same one.

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "exchanger/address_value.h"
@@ -50,17 +52,19 @@ void RemoveReceivedMembers() {
   RemoveDurably(WorkFile(kForwardSeenBy));
 }
 
-// The oldest received archive in `inboundDir`, or "".
-std::string FirstInboundArchive(const std::string& inboundDir) {
+// The received archives waiting in `inboundDir`, oldest first.
+std::vector<std::string> InboundArchives(const std::string& inboundDir) {
+  std::vector<std::string> names;
   FileSearch search;
   for (std::string name = FindFile(search, inboundDir + "/*.UFO*"); !name.empty(); name = FindFile(search, ""))
-    if (IsInboundArchiveName(name)) return name;
-  return "";
+    if (IsInboundArchiveName(name)) names.push_back(name);
+  return names;
 }
 
 // Unpacks the two members into the work folder and checks SEENBY.DAT. An
-// archive that cannot be used is moved into the bad folder, never deleted.
-void UnpackReceived(const std::string& inboundDir, const std::string& name) {
+// archive that cannot be used is moved into the bad folder, never deleted:
+// gives the error to report for it (the run goes on with the others).
+std::optional<DoorError> UnpackReceived(const std::string& inboundDir, const std::string& name) {
   const std::string archive = inboundDir + "/" + name;
   std::string problem;
   int number = 0;
@@ -68,25 +72,32 @@ void UnpackReceived(const std::string& inboundDir, const std::string& name) {
     ZipExtractExpected(archive, {{kSeenByName, kMaxReceivedSeenByBytes}, {"UFO.TMP", kMaxReceivedRecordsBytes}},
                        kTossWorkDir);
     ParseSeenBy(ReadPlainFile(WorkFile(kSeenByName)));
-    return;
+    return std::nullopt;
   } catch (const ZipError& e) {
     if (e.kind() == ZipErrorKind::kNotFound || e.kind() == ZipErrorKind::kIo) RaiseArchiveError(e);
     problem = e.what();
     number = e.error_number();
   } catch (const DoorError& e) {
-    if (e.number() != err::kInputPastEnd) throw;
-    problem = archive + ": its " + kSeenByName + " holds fewer than four lines";
+    if (e.number() == err::kInputPastEnd) {
+      problem = archive + ": its " + kSeenByName + " holds fewer than four lines";
+    } else if (e.number() == err::kTypeMismatch) {
+      problem = archive + ": " + e.file();
+    } else {
+      throw;
+    }
     number = e.number();
   }
   RemoveReceivedMembers();
   const std::string moved = MoveToBadFolder(inboundDir, name);
-  RaiseError(number, 0, problem + "; moved to " + moved);
+  ConsoleLine("Moved " + archive + " to " + moved + ": " + problem);
+  return DoorError(number, 0, problem + "; moved to " + moved);
 }
 
 // The received records, a trailing fragment counted and zero-filled as the
 // record rules count and read it.
-std::string ReceivedRecords() {
-  std::string bytes = ReadPlainFile(WorkFile(kReceivedRecords));
+// `bytes`: the file as this run read it already, if it did.
+std::string ReceivedRecords(std::string bytes) {
+  if (bytes.empty()) bytes = ReadPlainFile(WorkFile(kReceivedRecords));
   const int64_t count = static_cast<int64_t>((bytes.size() + kRecordSize / 2) / kRecordSize);
   bytes.resize(static_cast<std::size_t>(count) * kRecordSize, '\0');
   return bytes;
@@ -100,6 +111,7 @@ void ForwardReceived(StepRecord& step) {
   plan.records = WorkFile(kReceivedRecords);
   plan.seenBy = WorkFile(kForwardSeenBy);
   plan.scratchArchive = WorkFile("FWD.ZIP");
+  plan.keptArchive = WorkFile("FWD.ARC");
   plan.numberLeftOut = true;
   plan.onlyForSomeone = true;
   plan.leaveOut.insert(AddressKey(JoinAddress(received.sender)));
@@ -151,42 +163,16 @@ std::string MoveToBadFolder(const std::string& inboundDir, const std::string& na
   RaiseError(err::kFileAlreadyExists, 0, bad + " holds too many files named " + name);
 }
 
-void TossInbound() {
-  const std::string& inboundDir = Exchange.config.inboundDir;
-  ConsoleLine("Searching " + inboundDir + " for *.UFO...");
-  StepRecord step(WorkFile(kInboundStep));
-  std::string name;
-  if (step.Load()) {
-    name = step.Get("received");
-    ConsoleLine("Finishing the last run's toss of " + inboundDir + "/" + name);
-  } else {
-    name = FirstInboundArchive(inboundDir);
-    if (name.empty()) return;
-    ConsoleLine("Unzipping " + inboundDir + "/" + name);
-    RemoveReceivedMembers();
-    UnpackReceived(inboundDir, name);
-    const BatchTrail trail = ParseSeenBy(ReadPlainFile(WorkFile(kSeenByName)));
-    // An old system's archive carries no id: it gets one from what it holds,
-    // the same at every system it reaches directly.
-    const std::string batch =
-        trail.batch.empty() ? ContentBatchId(trail.sender, ReadPlainFile(WorkFile(kReceivedRecords))) : trail.batch;
-    if (BatchSeen(batch)) {
-      // Came again by another road: every sighting of it is here already.
-      ConsoleLine("Deleting " + inboundDir + "/" + name + " (its sightings were tossed before)");
-      RemoveDurably(inboundDir + "/" + name);
-      RemoveReceivedMembers();
-      return;
-    }
-    step.Set("received", name);
-    step.Set("batch", batch);
-    step.Set("stage", "toss");
-    step.Save();
-  }
-  const std::string archive = inboundDir + "/" + name;
+namespace {
+
+// Tosses, forwards and deletes the archive `step` names, from wherever the
+// toss got to; `records`: the received records if this run read them already.
+void FinishToss(StepRecord& step, std::string records = {}) {
+  const std::string archive = Exchange.config.inboundDir + "/" + step.Get("received");
   if (step.Get("stage") == "toss") {
-    TossRecords(ReceivedRecords(), step);
+    TossRecords(ReceivedRecords(std::move(records)), step);
     // Before anything more is done: a later arrival of the batch is dropped.
-    RecordBatchSeen(step.Get("batch"));
+    RecordBatchSeen(step.Get("batch"), step.Get("records"));
     step.Set("stage", "forward");
     step.Save();
   }
@@ -200,4 +186,58 @@ void TossInbound() {
   RemoveDurably(archive);
   RemoveReceivedMembers();
   step.Remove();
+}
+
+// One received archive: dropped at once when its batch was tossed before,
+// else tossed as a step of its own.
+std::optional<DoorError> TossOne(const std::string& name) {
+  const std::string& inboundDir = Exchange.config.inboundDir;
+  ConsoleLine("Unzipping " + inboundDir + "/" + name);
+  RemoveReceivedMembers();
+  if (auto bad = UnpackReceived(inboundDir, name)) return bad;
+  const BatchTrail trail = ParseSeenBy(ReadPlainFile(WorkFile(kSeenByName)));
+  std::string records = ReadPlainFile(WorkFile(kReceivedRecords));
+  // An old system's archive carries no id: it gets one from what it holds,
+  // the same at every system it reaches directly.
+  const std::string batch =
+      trail.batch.empty() ? ContentBatchId(trail.sender, records) : trail.batch;
+  const std::string hash = RecordsHash(records);
+  if (BatchSeen(batch, hash)) {
+    // Came again by another road: every sighting of it is here already.
+    ConsoleLine("Deleting " + inboundDir + "/" + name + " (its sightings were tossed before)");
+    RemoveDurably(inboundDir + "/" + name);
+    RemoveReceivedMembers();
+    return std::nullopt;
+  }
+  StepRecord step(WorkFile(kInboundStep));
+  step.Set("received", name);
+  step.Set("batch", batch);
+  step.Set("records", hash);
+  step.Set("stage", "toss");
+  step.Save();
+  FinishToss(step, std::move(records));
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TossInbound() {
+  const std::string& inboundDir = Exchange.config.inboundDir;
+  ConsoleLine("Searching " + inboundDir + " for *.UFO...");
+  StepRecord step(WorkFile(kInboundStep));
+  if (step.Load()) {
+    ConsoleLine("Finishing the last run's toss of " + inboundDir + "/" + step.Get("received"));
+    if (step.Get("records").empty())  // begun by a version that kept no hash
+      step.Set("records", RecordsHash(ReadPlainFile(WorkFile(kReceivedRecords))));
+    FinishToss(step);
+  }
+  // Every archive waiting, oldest first; what arrives meanwhile waits for
+  // the next run, so a run always ends. A bad one is moved aside and
+  // reported once the others are in.
+  std::optional<DoorError> firstBad;
+  for (const std::string& name : InboundArchives(inboundDir)) {
+    if (FindDosName(name, inboundDir).empty()) continue;
+    if (auto bad = TossOne(name); bad && !firstBad) firstBad = bad;
+  }
+  if (firstBad) throw *firstBad;
 }

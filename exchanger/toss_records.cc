@@ -1,7 +1,7 @@
 #include "exchanger/toss_records.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "exchanger/console.h"
@@ -56,8 +56,8 @@ void TossRecords(const std::string& records, StepRecord& step) {
     for (int64_t k = done + 1; k <= done + count; ++k) {
       if (!lines.empty()) lines += '\n';
       lines += " Tossing Sighting #  ";
-      const int n = std::snprintf(number, sizeof number, "%lld", static_cast<long long>(k));
-      lines.append(number, static_cast<std::size_t>(n));
+      const auto end = std::to_chars(number, number + sizeof number, k).ptr;
+      lines.append(number, static_cast<std::size_t>(end - number));
       lines += " into main Database.";
     }
     done += count;

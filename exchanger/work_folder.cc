@@ -31,12 +31,28 @@ bool IsZipTemporary(std::string_view name, std::string_view archive) {
   return true;
 }
 
-// An old run's archive temporary in the door's directory: 8 digits, ".UFO.", 6 letters.
-bool IsArchiveTemporary(std::string_view name) {
-  if (name.size() != 19) return false;
+bool IsArchiveName(std::string_view name) {
+  if (name.size() != 12) return false;
   for (std::size_t i = 0; i < 8; ++i)
-    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
-  return IsZipTemporary(name, name.substr(0, 12)) && (name.substr(8, 4) == ".UFO" || name.substr(8, 4) == ".ufo");
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return name.substr(8, 4) == ".UFO" || name.substr(8, 4) == ".ufo";
+}
+
+// What killed runs leave in the door's directory: an archive temporary of
+// libzip (NAME.UFO.XXXXXX) or a copy being made for a further node; the
+// temporaries of the seen-batch record and the archive counter, which are
+// replaced whole (NAME.new-XXXXXX).
+bool IsDoorScratch(std::string_view name) {
+  if (name.size() == 19 && IsArchiveName(name.substr(0, 12)) &&
+      IsZipTemporary(name, name.substr(0, 12)))
+    return true;
+  if (name.size() == 21 && IsArchiveName(name.substr(0, 12)) && name.substr(12) == ".new-copy")
+    return true;
+  for (std::string_view kept : {"ZARKPOST.IDS", "ZARKPOST.CNT"})
+    if (name.size() == kept.size() + 11 && name.starts_with(kept) &&
+        name.substr(kept.size(), 5) == ".new-")
+      return true;
+  return false;
 }
 
 int RemoveMatching(const std::string& dir, bool (*scratch)(std::string_view)) {
@@ -52,7 +68,10 @@ bool IsWorkScratch(std::string_view name) {
          name.starts_with("OUT.ZIP") || name.starts_with("FWD.ZIP");
 }
 
-bool IsNetmailScratch(std::string_view name) { return name.starts_with(".zarkpost-"); }
+// A staged message (".stage") is no scratch: its step record relies on it.
+bool IsNetmailScratch(std::string_view name) {
+  return name.starts_with(".zarkpost-") && !name.ends_with(".stage");
+}
 
 }  // namespace
 
@@ -83,7 +102,7 @@ int RemoveRunScratch(const std::string& netmailDir) {
   int removed = 0;
   struct stat st;
   if (::lstat(kTossWorkDir, &st) == 0 && S_ISDIR(st.st_mode)) removed += RemoveMatching(kTossWorkDir, IsWorkScratch);
-  removed += RemoveMatching(".", IsArchiveTemporary);
+  removed += RemoveMatching(".", IsDoorScratch);
   removed += RemoveMatching(netmailDir, IsNetmailScratch);
   return removed;
 }

@@ -22,8 +22,9 @@ void PrepareWorkFolder();
 bool WorkFileExists(const std::string& name);
 
 // Removes what killed runs left half made (unpacked members' temporaries,
-// half packed archives, temporaries of step records, of libzip and of
-// netmail messages); gives how many. Run under the run lock.
+// half packed archives and copies, temporaries of step records, of the
+// seen-batch record, of the archive counter, of libzip and of netmail
+// messages); gives how many. Run under the run lock.
 int RemoveRunScratch(const std::string& netmailDir);
 
 // Removes the work folder when nothing is left in it.

@@ -41,12 +41,28 @@ std::size_t PrintableSequence(std::string_view s, std::size_t at) {
   return length;
 }
 
+// Bytes that are kept whatever follows them: printable ASCII but the backslash.
+bool Plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '\\'; }
+
 }  // namespace
 
 std::string ShownText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  AppendShownText(out, text);
+  return out;
+}
+
+void AppendShownText(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    // Runs of plain bytes (nearly every line) go over whole.
+    std::size_t run = i;
+    while (run < text.size() && Plain(static_cast<unsigned char>(text[run]))) ++run;
+    if (run > i) {
+      out.append(text.data() + i, run - i);
+      i = run;
+      continue;
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c == 0x7F) {
       Escape(out, c);
@@ -67,5 +83,4 @@ std::string ShownText(std::string_view text) {
       ++i;
     }
   }
-  return out;
 }

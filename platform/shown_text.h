@@ -9,3 +9,5 @@
 // that are not part of valid UTF-8 come out as \xHH; a backslash that could
 // be mistaken for such an escape is written \\. Every other byte is kept.
 std::string ShownText(std::string_view text);
+// The same appended to `out`.
+void AppendShownText(std::string& out, std::string_view text);

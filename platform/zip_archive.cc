@@ -1,16 +1,22 @@
 #include "platform/zip_archive.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/clock.h"
@@ -260,8 +266,8 @@ std::string DosMemberName(std::string_view name) {
   return UpperDosName(name);
 }
 
-void ZipAddOrReplace(const std::string& archive_path, const std::string& member_name,
-                     const std::string& source_path) {
+DeflateOutcome ZipAddOrReplace(const std::string& archive_path, const std::string& member_name,
+                               const std::string& source_path) {
   DosMemberName(member_name);
   struct stat st;
   if (::stat(source_path.c_str(), &st) != 0) {
@@ -275,6 +281,7 @@ void ZipAddOrReplace(const std::string& archive_path, const std::string& member_
 
   // Deflated on all cores first (level 6, as PKZIP and Info-ZIP do by
   // default); libzip then only copies the stream.
+  DeflateOutcome made;
   ZipAddOrReplaceDeflated(archive_path, member_name, [&](int stream_fd) {
     const int in = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) ThrowIo(source_path, errno);
@@ -283,8 +290,10 @@ void ZipAddOrReplace(const std::string& archive_path, const std::string& member_
     options.level = kDeflateLevel;
     DeflateOutcome outcome;
     if (!ParallelDeflate(in, stream_fd, options, outcome)) ThrowIo(source_path, errno);
+    made = outcome;
     return outcome;
   });
+  return made;
 }
 
 void ZipAddOrReplaceDeflated(const std::string& archive_path, const std::string& member_name,
@@ -388,6 +397,138 @@ bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& me
     if (n == 0) return got == 0;
     if (got != want || std::memcmp(from_zip.data(), from_file.data(), want) != 0) return false;
   }
+}
+
+namespace {
+
+// Inflates block `i` of `raw` (the member's deflated bytes, the block at
+// `at`) from the file's bytes before it and compares what comes out with the
+// file's bytes of the block; adds the block's CRC-32 to `crc`.
+bool BlockMatches(int fd, const DeflateOutcome& blocks, const std::string& raw, std::size_t i,
+                  uint64_t at, uint64_t file_size, std::vector<char>& in, std::vector<char>& out,
+                  z_stream& z, uint32_t& crc) {
+  constexpr uint64_t kWindow = 32 * 1024;
+  const uint64_t start = i * blocks.block_input;
+  const uint64_t length = std::min(blocks.block_input, file_size - std::min(file_size, start));
+  const uint64_t window = std::min(kWindow, start);
+  in.resize(static_cast<std::size_t>(window + length));
+  std::size_t got = 0;
+  while (got < in.size()) {
+    const ssize_t n =
+        ::pread(fd, in.data() + got, in.size() - got, static_cast<off_t>(start - window + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  if (inflateReset(&z) != Z_OK) return false;
+  if (window > 0 && inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(in.data()),
+                                         static_cast<uInt>(window)) != Z_OK)
+    return false;
+  // One byte more than the block: a stream that gives more does not match.
+  out.resize(static_cast<std::size_t>(length + 1));
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data() + at));
+  z.avail_in = static_cast<uInt>(blocks.block_sizes[i]);
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = inflate(&z, Z_SYNC_FLUSH);
+  const bool last = i + 1 == blocks.block_sizes.size();
+  const uint64_t made = out.size() - z.avail_out;
+  if (z.avail_in != 0 || made != length || (last ? rc != Z_STREAM_END : rc != Z_OK)) return false;
+  if (length == 0) return true;
+  if (std::memcmp(out.data(), in.data() + window, static_cast<std::size_t>(length)) != 0)
+    return false;
+  crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(in.data() + window), static_cast<uInt>(length)));
+  return true;
+}
+
+}  // namespace
+
+bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& member_name,
+                          const std::string& source_path, const DeflateOutcome& blocks) {
+  // Blocks of more than 1 GiB would not fit zlib's counts.
+  if (blocks.block_sizes.empty() || blocks.block_input == 0 || blocks.block_input > (1u << 30))
+    return ZipMemberMatchesFile(archive_path, member_name, source_path);
+  ZipHandle za = OpenArchive(archive_path, ZIP_RDONLY | ZIP_CHECKCONS);
+  const zip_int64_t index =
+      zip_name_locate(za.get(), member_name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+  if (index < 0) return false;
+  zip_stat_t st;
+  CheckZip(za.get(), zip_stat_index(za.get(), static_cast<zip_uint64_t>(index), 0, &st),
+           archive_path);
+  uint64_t total = 0;
+  for (uint64_t size : blocks.block_sizes) total += size;
+  const bool fits =
+      (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
+      (st.valid & ZIP_STAT_SIZE) && st.size == blocks.in_size && (st.valid & ZIP_STAT_COMP_SIZE) &&
+      st.comp_size == total && total == blocks.out_size && (st.valid & ZIP_STAT_CRC) &&
+      st.crc == blocks.crc &&
+      blocks.block_sizes.size() ==
+          std::max<uint64_t>(1, (blocks.in_size + blocks.block_input - 1) / blocks.block_input);
+  if (!fits) return false;
+  OwnedFd source = OpenFile(source_path, O_RDONLY);
+  if (!source.Valid()) ThrowIo(source_path, errno);
+  struct stat file;
+  if (::fstat(source.Get(), &file) != 0) ThrowIo(source_path, errno);
+  if (static_cast<uint64_t>(file.st_size) != st.size) return false;
+
+  // The member's deflated bytes as the archive holds them.
+  std::string raw(static_cast<std::size_t>(total), '\0');
+  {
+    ZipFileHandle zf(
+        zip_fopen_index(za.get(), static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED));
+    if (!zf) throw FromZipError(zip_get_error(za.get()), archive_path);
+    std::size_t got = 0;
+    while (got < raw.size()) {
+      const zip_int64_t n = zip_fread(zf.get(), raw.data() + got, raw.size() - got);
+      if (n < 0) throw FromZipError(zip_file_get_error(zf.get()), archive_path);
+      if (n == 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+  }
+  const std::size_t count = blocks.block_sizes.size();
+  std::vector<uint64_t> at(count, 0);
+  for (std::size_t i = 1; i < count; ++i) at[i] = at[i - 1] + blocks.block_sizes[i - 1];
+  std::vector<uint32_t> crcs(count, 0);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> good{true};
+  auto work = [&] {
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+      good = false;
+      return;
+    }
+    std::vector<char> in, out;
+    while (good.load(std::memory_order_relaxed)) {
+      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= count) break;
+      if (!BlockMatches(source.Get(), blocks, raw, i, at[i], st.size, in, out, z, crcs[i]))
+        good = false;
+    }
+    inflateEnd(&z);
+  };
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const std::size_t workers = std::min<std::size_t>(count, cores);
+  std::vector<std::thread> threads;
+  {
+    // The workers take no signals: those are for the thread that runs the program.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  work();
+  for (auto& t : threads) t.join();
+  if (!good) return false;
+  uint32_t crc = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint64_t start = i * blocks.block_input;
+    crc = static_cast<uint32_t>(crc32_combine(
+        crc, crcs[i],
+        static_cast<z_off_t>(std::min(blocks.block_input, st.size - std::min(st.size, start)))));
+  }
+  return crc == st.crc;
 }
 
 void ZipExtractExpected(const std::string& archive_path,

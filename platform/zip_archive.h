@@ -56,8 +56,9 @@ std::string DosMemberName(std::string_view name);
 // replaces the member of that name (case-blind). Creates the archive when it
 // does not exist. The archive is rewritten through a temporary file, so a
 // failure leaves any earlier archive as it was.
-void ZipAddOrReplace(const std::string& archive_path, const std::string& member_name,
-                     const std::string& source_path);
+// Returns what the deflating read and wrote, its blocks included.
+DeflateOutcome ZipAddOrReplace(const std::string& archive_path, const std::string& member_name,
+                               const std::string& source_path);
 
 // The same for a member the caller deflates itself: `deflate` writes the raw
 // deflate stream into `stream_fd` (an unnamed file beside the archive, from
@@ -74,6 +75,12 @@ std::vector<ZipMember> ZipListMembers(const std::string& archive_path);
 // byte for byte the content of `source_path`.
 bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& member_name,
                           const std::string& source_path);
+// The same for a member ZipAddOrReplace made with `blocks` as its outcome:
+// each block is inflated on its own from the file's bytes before it, on
+// several cores, which together is the whole member inflated in one go. A
+// member that does not fit `blocks` (sizes, CRC) is no match.
+bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& member_name,
+                          const std::string& source_path, const DeflateOutcome& blocks);
 
 // Extracts the expected members into `dest_dir` under their upper-case names.
 // The archive must hold each expected member exactly once, as a bare name,

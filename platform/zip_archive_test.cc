@@ -173,6 +173,41 @@ TEST_F(ZipArchiveTest, MemberMatchesFileSeesEveryDifference) {
   EXPECT_FALSE(ZipMemberMatchesFile(Path("X.ZIP"), "UFO.TMP", Path("changed")));
 }
 
+// The check by blocks, on a member of several 1 MiB blocks (and an empty
+// one): the same file matches, a change in any block, a shorter or longer
+// file and another member's blocks do not; the plain check agrees.
+TEST_F(ZipArchiveTest, MemberMatchesFileByBlocksSeesEveryDifference) {
+  std::string content;
+  for (int i = 0; content.size() < 3500000; ++i)
+    content += "SIGHTING " + std::to_string(i * 7919 % 100003) + "\r\n";
+  Write("src", content);
+  Write("empty", "");
+  const DeflateOutcome blocks = ZipAddOrReplace(Path("X.ZIP"), "UFO.TMP", Path("src"));
+  const DeflateOutcome none = ZipAddOrReplace(Path("X.ZIP"), "SEENBY.DAT", Path("empty"));
+  ASSERT_EQ(blocks.block_sizes.size(), 4u);
+  EXPECT_TRUE(ZipMemberMatchesFile(Path("X.ZIP"), "UFO.TMP", Path("src"), blocks));
+  EXPECT_TRUE(ZipMemberMatchesFile(Path("X.ZIP"), "SEENBY.DAT", Path("empty"), none));
+  EXPECT_FALSE(ZipMemberMatchesFile(Path("X.ZIP"), "SEENBY.DAT", Path("empty"), blocks));
+  EXPECT_FALSE(ZipMemberMatchesFile(Path("X.ZIP"), "UFO.TMP", Path("src"), none));
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::vector<Case> cases = {{"longer", content + "y"}, {"shorter", content.substr(1)}};
+  for (std::size_t at : {std::size_t{0}, std::size_t{1048575}, std::size_t{1048576},
+                         std::size_t{2500000}, content.size() - 1}) {
+    std::string changed = content;
+    changed[at] = changed[at] == 'z' ? 'y' : 'z';
+    cases.push_back({"changed", changed});
+  }
+  for (const Case& c : cases) {
+    Write("other", c.bytes);
+    EXPECT_FALSE(ZipMemberMatchesFile(Path("X.ZIP"), "UFO.TMP", Path("other"), blocks)) << c.what;
+    EXPECT_FALSE(ZipMemberMatchesFile(Path("X.ZIP"), "UFO.TMP", Path("other"))) << c.what;
+  }
+  EXPECT_TRUE(RunProgram({"unzip", "-tq", Path("X.ZIP")}) == 0);
+}
+
 TEST_F(ZipArchiveTest, RejectsNamesThatAreNotDos83) {
   Write("src", "x");
   for (const char* name : {"", "TOOLONGNAME.DAT", "UFO.TMPX", "../X", "DIR/UFO.TMP", "A B.DAT", "UFO.", ".DAT",

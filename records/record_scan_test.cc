@@ -40,7 +40,8 @@ struct Shape {
 // share pages; 1 and 4 workers.
 const Shape kShapes[] = {{0, 0}, {1, 0}, {0, 150}, {100, 0}, {100, 103}, {100, 104}, {1001, 206}};
 const int32_t kBlockSizes[] = {1, 7, 1024};
-const int kWorkers[] = {1, 4};
+// Up to more workers than some files have blocks.
+const int kWorkers[] = {1, 4, 16};
 
 }  // namespace
 
@@ -112,6 +113,53 @@ TEST(RecordScan, TheSearchStopsWhereItsCallerSays) {
   }
 }
 
+// The ordered pass with matches only here and there: the first one the
+// caller gets is the smallest matching record number, and all of them come in
+// file order, whether the workers may run far ahead or are held back after
+// every block by a budget of one byte.
+TEST(RecordScan, TheFirstMatchIsTheSmallestRecordNumber) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int n = 1; n <= 5000; ++n) bytes += Numbered(n);
+  WriteWholeFile(dir.File("UFO.DAT"), bytes);
+  const std::vector<std::vector<int32_t>> kMatchSets = {
+      {}, {1}, {5000}, {4999, 5000}, {17, 2500, 3000}, {700, 701, 702, 703, 704, 705, 706, 707}};
+  for (const auto& set : kMatchSets) {
+    for (int workers : kWorkers) {
+      for (std::size_t budget : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(testing::Message()
+                     << set.size() << " matches, " << workers << " workers, budget " << budget);
+        ScanOptions options{workers, 7};
+        options.ahead_bytes = budget;
+        auto matches = [&](const char* r) {
+          const int32_t n = std::stoi(std::string(r + 6, 8));
+          return std::find(set.begin(), set.end(), n) != set.end();
+        };
+        int32_t first = 0;
+        int visits = 0;
+        ForEachMatchingRecord(dir.File("UFO.DAT"), options, matches,
+                              [&](int32_t k, const SightingRecord&) {
+                                first = k;
+                                ++visits;
+                                return false;
+                              });
+        EXPECT_EQ(first, set.empty() ? 0 : *std::min_element(set.begin(), set.end()));
+        EXPECT_EQ(visits, set.empty() ? 0 : 1);
+        std::vector<int32_t> all;
+        ForEachMatchingRecord(dir.File("UFO.DAT"), options, matches,
+                              [&](int32_t k, const SightingRecord& r) {
+                                EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), Numbered(k));
+                                all.push_back(k);
+                                return true;
+                              });
+        std::vector<int32_t> sorted = set;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(all, sorted);
+      }
+    }
+  }
+}
+
 TEST(RecordScan, FailuresReachTheCaller) {
   ScratchDir dir;
   std::string bytes;
@@ -159,6 +207,8 @@ TEST(RecordScan, LeadRecordsAreTheOnesJustBeforeTheBlock) {
                                           << block_records << ", lead " << lead << ", " << workers << " workers");
           ScanOptions options{workers, block_records};
           options.lead_records = lead;
+          // Held back to one block ahead of the caller now and then.
+          options.ahead_bytes = lead == 3 ? 1 : 0;
           std::string seen;
           FormatRecordBlocks(
               dir.File("UFO.DAT"), options,

@@ -14,8 +14,8 @@ test_packages=(libgtest-dev libvterm-dev python3-pyte zip unzip sqlite3 faketime
 # The fuzz targets (fuzz/run.sh): clang and its libFuzzer runtime.
 test_packages+=(clang libclang-rt-14-dev)
 # The FidoNet interoperability tests and the manual page check use these; they
-# skip themselves without them.
-optional=(crashmail binkd man-db)
+# skip themselves without them; the benchmarks' anchors need pigz.
+optional=(crashmail binkd man-db pigz)
 
 if [ "${1:-}" = run ]; then
   packages=("${run_packages[@]}")

@@ -329,32 +329,45 @@ TEST_F(FaultsTest, PlantedLinksAreRefusedNeverFollowed) {
 
 TEST_F(FaultsTest, ScratchFilesOfKilledRunsAreRemovedByTheNextRun) {
   fs::create_directory(node_.dir + "/ZARKPOST.WRK");
-  const std::vector<std::string> scratch = {
-      "ZARKPOST.WRK/.unzip-Ab12Cd", "ZARKPOST.WRK/OUT.ZIP.x1Y2z3", "ZARKPOST.WRK/INBOUND.JOB.new-q1w2e3",
-      "12253742.UFO.a1B2c3", "UFODEL-Zz9Yy8", "UFO.PND.new-k3j4h5", "netmail/.zarkpost-p0o9i8"};
+  const std::vector<std::string> scratch = {"ZARKPOST.WRK/.unzip-Ab12Cd",
+                                            "ZARKPOST.WRK/OUT.ZIP.x1Y2z3",
+                                            "ZARKPOST.WRK/INBOUND.JOB.new-q1w2e3",
+                                            "12253742.UFO.a1B2c3",
+                                            "UFODEL-Zz9Yy8",
+                                            "UFO.PND.new-k3j4h5",
+                                            "netmail/.zarkpost-p0o9i8",
+                                            "ZARKPOST.IDS.new-Qw3rTy",
+                                            "ZARKPOST.CNT.new-As4dFg",
+                                            "K7Q00A1Z.UFO.Zx5cVb",
+                                            "K7Q00A1Z.UFO.new-copy"};
   for (const auto& f : scratch) WriteWholeFile(node_.dir + "/" + f, std::string(1000, 'x'));
   WriteWholeFile(node_.dir + "/12253742.UFO.1", "not scratch");
+  // A job's staged message is its step record's, not scratch.
+  WriteWholeFile(node_.dir + "/netmail/.zarkpost-OUTBOUND.JOB.stage", "staged");
   const ZarkpostOutput r = RunZarkpost(node_.dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Removed 7 scratch file(s) of an interrupted run"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Removed 11 scratch file(s) of an interrupted run"), std::string::npos)
+      << r.out;
   for (const auto& f : scratch) EXPECT_FALSE(fs::exists(node_.dir + "/" + f)) << f;
   EXPECT_TRUE(fs::exists(node_.dir + "/12253742.UFO.1"));
+  EXPECT_TRUE(fs::exists(node_.dir + "/netmail/.zarkpost-OUTBOUND.JOB.stage"));
 }
 
-TEST_F(FaultsTest, AStrayHighMessageNumberIsReportedBeforePacking) {
+// Received netmail piling up to the top number never stops the exchange:
+// past 32767 the lowest free numbers are taken.
+TEST_F(FaultsTest, MessageNumbersGoOnPastTheTop) {
   SaveNewSighting(TaggedSighting("MINE"), node_.dir);
-  WriteWholeFile(node_.Netmail() + "/32766.msg", "");
+  for (const char* n : {"32766.msg", "2.msg", "4.msg"})
+    WriteWholeFile(node_.Netmail() + "/" + n, "");
   const ZarkpostOutput r = RunZarkpost(node_.dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.find("Overflow (error 6): the netmail folder"), 0u) << r.err;
-  EXPECT_EQ(ShapesOf(node_.dir + "/ZARKPOST.WRK/OUT.TMP"), std::vector<std::string>{"MINE"});
-  for (const auto& e : fs::directory_iterator(node_.dir)) EXPECT_NE(e.path().extension(), ".UFO");
-  // Cleared as the README says, the next run sends it.
-  fs::remove(node_.Netmail() + "/32766.msg");
-  ASSERT_EQ(RunZarkpost(node_.dir).status, 0);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* n : {"32767.msg", "3.msg", "5.msg"})
+    EXPECT_TRUE(fs::exists(node_.Netmail() + "/" + n)) << n;
+  for (const char* n : {"32766.msg", "2.msg", "4.msg"}) fs::remove(node_.Netmail() + "/" + n);
   const Census c = Count();
   EXPECT_EQ(c.outgoing.at("MINE"), 1);
   EXPECT_EQ(c.messages.size(), 1u);
+  EXPECT_EQ(c.messages.begin()->second, 3);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
+#include <thread>
 
 #include "records/record_file.h"
 #include "support/exchanger_network.h"
@@ -89,7 +91,7 @@ class FidonetNetworkTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) {
       ports.push_back(FreeLoopbackPort(ports));
       systems_.push_back(MakeFidoSystem(root_.File("node" + std::to_string(i + 1)), i + 1, ports.back()));
-      systems_.back().clockAhead = 600 * i;
+      systems_.back().clockAhead = synchronized_ ? 0 : 600 * i;
     }
     std::vector<std::vector<int>> peers(count);
     for (const auto& [a, b] : links) {
@@ -115,14 +117,29 @@ class FidonetNetworkTest : public ::testing::Test {
   }
   void StopServer(int i) { servers_[i].reset(); }
 
-  // The scheduled event of one system, in the README's order.
+  // The scheduled event of one system, in the README's order; a system
+  // in `oldStyle_` runs the old exchanger instead.
   void Event(const FidoSystem& s) {
+    Toss(s);
+    if (oldStyle_.count(s.door.node)) {
+      RunOldStyleExchanger(s.door);
+    } else {
+      ASSERT_EQ(RunSystemZarkpost(s, log_), 0) << s.Address() << ": " << ReadWholeFile(log_);
+    }
+    Scan(s);
+    Call(s);
+  }
+  void Toss(const FidoSystem& s) {
     ASSERT_EQ(RunLogged({programs_.crashmail, "SETTINGS", s.Prefs(), "TOSS"}, log_), 0) << ReadWholeFile(log_);
-    ASSERT_EQ(RunSystemZarkpost(s, log_), 0) << s.Address() << ": " << ReadWholeFile(log_);
+  }
+  void Scan(const FidoSystem& s) {
     ASSERT_EQ(RunLogged({programs_.crashmail, "SETTINGS", s.Prefs(), "SCAN"}, log_), 0) << ReadWholeFile(log_);
+  }
+  void Call(const FidoSystem& s) {
     ASSERT_EQ(RunLogged({programs_.timeout, "60", programs_.binkd, "-p", s.Binkd()}, log_), 0)
         << ReadWholeFile(log_);
   }
+  std::set<int> oldStyle_;
 
   // Nothing waits anywhere: no archive or packet received and not yet
   // tossed, nothing in an outbound, no unfinished exchanger work.
@@ -174,6 +191,8 @@ class FidonetNetworkTest : public ::testing::Test {
     return text;
   }
 
+  // Every system's clock the same: events that start in the same second.
+  bool synchronized_ = false;
   Programs programs_;
   ScratchDir root_;
   std::string log_ = root_.File("programs.log");
@@ -212,6 +231,127 @@ TEST_F(FidonetNetworkTest, ALinkDownAtTheFirstCallGetsItsArchiveLater) {
   StartServer(2);
   ASSERT_GT(Settle(), 0);
   ExpectEverywhereOnce(tags);
+}
+
+// Two systems whose events start in the same second pack equal-sized
+// batches for a common neighbour: both arrive there. Names from the clock
+// were the same, and so were CrashMail's copies' times, so the neighbour's
+// binkd took the second for a file it had and discarded it.
+TEST_F(FidonetNetworkTest, TwoSystemsPackingInTheSameSecondBothReachTheirCommonNeighbour) {
+  SKIP_WITHOUT_FIDONET_SOFTWARE(programs_);
+  synchronized_ = true;
+  Build(3, {{0, 2}, {1, 2}});
+  if (HasFatalFailure()) return;
+  std::vector<std::string> tags;
+  int equalSizes = 0;
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int i : {0, 1}) {
+      tags.push_back("SAME-" + std::to_string(round) + "-" + std::to_string(i));
+      SaveNewSighting(TaggedSighting(tags.back()), systems_[i].door.dir);
+    }
+    // Both events at once: zarkpost, then SCAN, then the call.
+    int status[2] = {-1, -1};
+    {
+      std::thread a([&] { status[0] = RunSystemZarkpost(systems_[0], log_); });
+      std::thread b([&] { status[1] = RunSystemZarkpost(systems_[1], log_); });
+      a.join();
+      b.join();
+    }
+    ASSERT_EQ(status[0], 0) << ReadWholeFile(log_);
+    ASSERT_EQ(status[1], 0) << ReadWholeFile(log_);
+    std::vector<std::uintmax_t> sizes;
+    for (int i : {0, 1})
+      for (const auto& name : FilesIn(systems_[i].door.dir))
+        if (name.ends_with(".UFO"))
+          sizes.push_back(fs::file_size(systems_[i].door.dir + "/" + name));
+    if (sizes.size() == 2 && sizes[0] == sizes[1]) ++equalSizes;
+    {
+      std::thread a([&] { Scan(systems_[0]); });
+      std::thread b([&] { Scan(systems_[1]); });
+      a.join();
+      b.join();
+    }
+    Call(systems_[0]);
+    Call(systems_[1]);
+    Event(systems_[2]);
+    if (HasFatalFailure()) return;
+    std::map<std::string, int> counts;
+    for (const auto& shape : ShapesOf(systems_[2].door.dir + "/UFO.DAT")) ++counts[shape];
+    for (int i : {0, 1})
+      EXPECT_EQ(counts[tags[tags.size() - 2 + static_cast<std::size_t>(i)]], 1)
+          << "round " << round << "\n"
+          << AllLogs();
+    for (int i : {0, 1})
+      for (const auto& name : FilesIn(systems_[i].door.dir))
+        if (name.ends_with(".UFO")) fs::remove(systems_[i].door.dir + "/" + name);
+  }
+  ASSERT_GT(Settle(), 0);
+  ExpectEverywhereOnce(tags);
+  std::cout << "equal-sized archives in " << equalSizes << " of " << kRounds << " rounds"
+            << std::endl;
+}
+
+// A run killed right after it wrote the message for an old-style peer, then
+// the README's SCAN (which exports and deletes that message), then a rerun:
+// the peer, which tosses whatever arrives, gets the sightings once.
+TEST_F(FidonetNetworkTest, AKilledRunsMessageTakenByScanIsNotWrittenAgain) {
+  SKIP_WITHOUT_FIDONET_SOFTWARE(programs_);
+  if (PreloadFaults({}).empty()) GTEST_SKIP() << "the file-system fault library is not built";
+  oldStyle_ = {2};             // node 2, systems_[1]
+  Build(3, {{0, 1}, {0, 2}});  // node.dat of node 1: node 2 (old), then node 3
+  if (HasFatalFailure()) return;
+  SaveNewSighting(TaggedSighting("ONCE"), systems_[0].door.dir);
+  EXPECT_EQ(RunSystemZarkpostWith(systems_[0], log_, PreloadFaults({"ZARK_KILL_AFTER_MESSAGE=1"})),
+            -1)
+      << "the run was to be killed after its first message\n"
+      << ReadWholeFile(log_);
+  ASSERT_TRUE(fs::exists(systems_[0].door.Netmail() + "/2.msg"))
+      << "the message for the old-style peer";
+  Scan(systems_[0]);
+  Call(systems_[0]);
+  Event(systems_[1]);
+  if (HasFatalFailure()) return;
+  ASSERT_GT(Settle(), 0);
+  ExpectEverywhereOnce({"ONCE"});
+  for (const FidoSystem& s : systems_)
+    EXPECT_TRUE(FilesIn(s.door.Inbound()).empty()) << s.Address() << " has something left to toss";
+}
+
+// Five batches wait at one system, each also arrived a second time by
+// another road: one run tosses the five and deletes the five copies.
+TEST_F(FidonetNetworkTest, FiveArchivesWaitingAreAllTossedInOneRun) {
+  SKIP_WITHOUT_FIDONET_SOFTWARE(programs_);
+  Build(3, {{0, 1}, {0, 2}, {1, 2}});
+  if (HasFatalFailure()) return;
+  std::vector<std::string> tags;
+  for (int k = 0; k < 5; ++k) {
+    tags.push_back("WAIT-" + std::to_string(k));
+    SaveNewSighting(TaggedSighting(tags.back()), systems_[0].door.dir);
+    Event(systems_[0]);
+    if (HasFatalFailure()) return;
+  }
+  Event(systems_[1]);  // tosses the five, passes them on to node 3
+  if (HasFatalFailure()) return;
+  const FidoSystem& c = systems_[2];
+  Toss(c);
+  int waiting = 0;
+  for (const auto& name : FilesIn(c.door.Inbound()))
+    waiting += name.find(".UFO") != std::string::npos;
+  EXPECT_EQ(waiting, 10) << AllLogs();
+  const ZarkpostOutput r = RunZarkpost(c.door.dir);
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  std::size_t copies = 0;
+  for (std::size_t at = r.out.find("(its sightings were tossed before)"); at != std::string::npos;
+       at = r.out.find("(its sightings were tossed before)", at + 1))
+    ++copies;
+  EXPECT_EQ(copies, 5u) << r.out;
+  std::map<std::string, int> counts, want;
+  for (const auto& shape : ShapesOf(c.door.dir + "/UFO.DAT")) ++counts[shape];
+  for (const auto& t : tags) want[t] = 1;
+  EXPECT_EQ(counts, want) << r.out;
+  for (const auto& name : FilesIn(c.door.Inbound()))
+    EXPECT_EQ(name.find(".UFO"), std::string::npos) << name;
 }
 
 }  // namespace

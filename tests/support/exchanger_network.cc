@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -30,9 +31,38 @@ int ControlValue(const std::string& text, const std::string& kludge, int fallbac
 
 }  // namespace
 
+std::string ZarkpostProgram() {
+  const char* other = std::getenv("ZARK_ZARKPOST");
+  return other && *other ? other : ZARKPOST_PATH;
+}
+
 ZarkpostOutput RunZarkpost(const std::string& dir) {
-  PipedResult run = RunPiped({ZARKPOST_PATH}, dir, "");
+  PipedResult run = RunPiped({ZarkpostProgram()}, dir, "");
   return {run.exit_code, std::move(run.out), std::move(run.err)};
+}
+
+ZarkpostOutput RunZarkpostWith(const std::string& dir,
+                               const std::vector<std::string>& environment) {
+  std::vector<std::string> argv = {"/usr/bin/env"};
+  argv.insert(argv.end(), environment.begin(), environment.end());
+  argv.push_back(ZarkpostProgram());
+  PipedResult run = RunPiped(argv, dir, "");
+  return {run.exit_code, std::move(run.out), std::move(run.err)};
+}
+
+std::vector<std::string> PreloadFaults(const std::vector<std::string>& settings) {
+#ifdef ZARK_FS_FAULTS_PATH
+  std::vector<std::string> env = settings;
+  env.push_back(std::string("LD_PRELOAD=") + ZARK_FS_FAULTS_PATH);
+  // The sanitizer's runtime is not first in line under a preload.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                "verify_asan_link_order=0");
+  return env;
+#else
+  (void)settings;
+  return {};
+#endif
 }
 
 std::string TestNode::Address() const {

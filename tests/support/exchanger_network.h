@@ -15,6 +15,17 @@ struct ZarkpostOutput {
 
 // Runs zarkpost in `dir` with standard output and error captured.
 ZarkpostOutput RunZarkpost(const std::string& dir);
+// The same with NAME=value settings added to its environment.
+ZarkpostOutput RunZarkpostWith(const std::string& dir, const std::vector<std::string>& environment);
+
+// The zarkpost that runs: ZARK_ZARKPOST when set (a bench comparing builds),
+// else the one under test.
+std::string ZarkpostProgram();
+
+// The environment that preloads the file-system fault library
+// (tests/support/preload/fs_faults.cc) with `settings` (NAME=value), or
+// nothing when the library is not built.
+std::vector<std::string> PreloadFaults(const std::vector<std::string>& settings);
 
 struct TestNode {
   std::string dir;  // the door directory

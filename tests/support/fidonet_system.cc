@@ -141,8 +141,11 @@ void ConfigureFido(const FidoSystem& self, const std::vector<const FidoSystem*>&
     prefs += "NODE " + it + ".0 \"\" \"\"\n";
     prefs += "ROUTE \"" + it + ".*\" \"" + it + ".0\" " + me + ".0\n";
   }
-  prefs += "NETMAIL \"NETMAIL\" " + me + ".0 MSG \"" + self.door.Netmail() + "\"\n"
-           "AREA \"BAD\" " + me + ".0 MSG \"" + r + "/bad\"\n";
+  prefs += "NETMAIL \"NETMAIL\" " + me + ".0 MSG \"" + self.door.Netmail() +
+           "\"\n"
+           "KEEPDAYS 14\n"
+           "AREA \"BAD\" " +
+           me + ".0 MSG \"" + r + "/bad\"\n";
   WriteWholeFile(self.Prefs(), prefs);
   std::string binkd =
       "log " + r + "/log/binkd.log\n"
@@ -186,18 +189,38 @@ std::string FakeTimeLibrary() {
 }  // namespace
 
 int RunSystemZarkpost(const FidoSystem& system, const std::string& log) {
+  return RunSystemZarkpostWith(system, log, {});
+}
+
+int RunSystemZarkpostWith(const FidoSystem& system, const std::string& log,
+                          const std::vector<std::string>& environment) {
   std::vector<std::string> argv = {"/usr/bin/env", "--chdir=" + system.door.dir};
+  std::string preload, asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  std::vector<std::string> rest;
+  for (const std::string& e : environment) {
+    if (e.rfind("LD_PRELOAD=", 0) == 0) {
+      preload = e.substr(11);
+    } else if (e.rfind("ASAN_OPTIONS=", 0) == 0) {
+      asan = e.substr(13);
+    } else {
+      rest.push_back(e);
+    }
+  }
   const std::string faketime = FakeTimeLibrary();
   if (system.clockAhead != 0 && !faketime.empty()) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    argv.push_back("LD_PRELOAD=" + faketime);
-    argv.push_back("FAKETIME=+" + std::to_string(system.clockAhead));
-    argv.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
-    // The sanitizer's runtime is not first in line under the preload.
-    argv.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                   "verify_asan_link_order=0");
+    preload += (preload.empty() ? "" : ":") + faketime;
+    rest.push_back("FAKETIME=+" + std::to_string(system.clockAhead));
+    rest.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
   }
-  argv.push_back(ZARKPOST_PATH);
+  if (!preload.empty()) {
+    argv.push_back("LD_PRELOAD=" + preload);
+    // The sanitizer's runtime is not first in line under the preload.
+    if (asan.find("verify_asan_link_order=0") == std::string::npos)
+      asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+  }
+  if (!asan.empty()) argv.push_back("ASAN_OPTIONS=" + asan);
+  argv.insert(argv.end(), rest.begin(), rest.end());
+  argv.push_back(ZarkpostProgram());
   return RunLogged(argv, log);
 }
 

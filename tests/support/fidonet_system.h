@@ -48,6 +48,10 @@ int RunLogged(const std::vector<std::string>& argv, const std::string& log);
 // seconds ahead (through libfaketime, when installed), its output appended
 // to `log`: its exit status.
 int RunSystemZarkpost(const FidoSystem& system, const std::string& log);
+// The same with NAME=value settings added to its environment (a preload in
+// them goes before the clock's).
+int RunSystemZarkpostWith(const FidoSystem& system, const std::string& log,
+                          const std::vector<std::string>& environment);
 
 // binkd answering calls for one system, stopped by its own process id
 // (never the host's service).
