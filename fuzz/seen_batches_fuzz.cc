@@ -1,6 +1,7 @@
 // ZARKPOST.IDS as a kill or a full disk may leave it.
 // Invariant: whatever the file holds, a batch recorded (id and records'
-// hash) is seen afterwards, an id in neither the file nor a record is not, and the file keeps at most its cap of ids.
+// hash) is seen afterwards, an id in neither the file nor a record is not,
+// and the file keeps at most its cap of ids.
 #include <unistd.h>
 
 #include <string>
