@@ -43,7 +43,7 @@ void SendTaken(StepRecord& step) {
     trail.origin = OwnAddress(Exchange.config);
     trail.batch = NewBatchId(Exchange.config);
     trail.passed = {trail.origin};
-    RecordBatchSeen(trail.batch, RecordsHash(ReadPlainFile(WorkFile(kTakenRecords))));
+    RecordBatchSeen(trail.batch, RecordsFileHash(WorkFile(kTakenRecords)));
     WriteFileAtomically(WorkFile(kTakenSeenBy), SeenByText(Exchange.config, trail));
     step.Set("batch", trail.batch);
     step.Save();

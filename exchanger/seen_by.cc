@@ -1,14 +1,22 @@
 #include "exchanger/seen_by.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 
 #include "exchanger/text_file.h"
 #include "platform/error.h"
+#include "platform/file_io.h"
 #include "records/sighting_record.h"
 
 namespace {
@@ -198,24 +206,39 @@ namespace {
 
 // Two 64-bit multiply-rotate hashes of different seeds over 8-byte words,
 // read little-endian: 128 bits, the same on every system, at memory speed.
+// Fed in pieces (all but the last a whole number of words), it gives what one
+// Mix of the whole gives.
 struct Hash128 {
   uint64_t a = 14695981039346656037ull, b = 0x9e3779b97f4a7c15ull;
-  void Mix(const std::string& bytes) {
+  std::size_t fed = 0;
+  void Feed(const char* bytes, std::size_t size) {
     std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
+    for (; i + 8 <= size; i += 8) {
       uint64_t w = 0;
-      for (int k = 7; k >= 0; --k) w = (w << 8) | static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, bytes + i, 8);
+      } else {
+        for (int k = 7; k >= 0; --k) w = (w << 8) | static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+      }
       a = (a ^ w) * 0x100000001b3ull;
       a ^= a >> 32;
       b = (b + w) * 0xff51afd7ed558ccdull;
       b ^= b >> 29;
     }
-    for (; i < bytes.size(); ++i) {
+    for (; i < size; ++i) {
       a = (a ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ull;
       b = (b + static_cast<unsigned char>(bytes[i])) * 0xff51afd7ed558ccdull;
     }
-    a ^= bytes.size();
-    b += bytes.size();
+    fed += size;
+  }
+  void Finish() {
+    a ^= fed;
+    b += fed;
+    fed = 0;
+  }
+  void Mix(const std::string& bytes) {
+    Feed(bytes.data(), bytes.size());
+    Finish();
   }
   std::string Hex() const {
     char hex[40];
@@ -242,5 +265,36 @@ std::string RecordsHash(const std::string& records) {
   whole.resize(count * kRecordSize, '\0');
   Hash128 h;
   h.Mix(whole);
+  return h.Hex();
+}
+
+std::string RecordsFileHash(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) RaiseErrno(errno, 0, path);
+  OwnedFd closer(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) RaiseErrno(errno, 0, path);
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const uint64_t whole = (size + kRecordSize / 2) / kRecordSize * kRecordSize;
+  // A whole number of words a piece, so the pieces hash as the whole would.
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<uint64_t>(1 << 20, whole)));
+  Hash128 h;
+  uint64_t done = 0;
+  while (done < whole) {
+    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(buffer.size(), whole - done));
+    std::size_t got = 0;
+    while (got < want && done + got < size) {
+      const std::size_t ask = static_cast<std::size_t>(std::min<uint64_t>(want - got, size - (done + got)));
+      const ssize_t n = ::pread(fd, buffer.data() + got, ask, static_cast<off_t>(done + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) RaiseErrno(errno, 0, path);
+      if (n == 0) break;  // shorter than it was: the rest counts as the zero fill
+      got += static_cast<std::size_t>(n);
+    }
+    std::memset(buffer.data() + got, 0, want - got);  // the last record's zero fill
+    h.Feed(buffer.data(), want);
+    done += want;
+  }
+  h.Finish();
   return h.Hex();
 }

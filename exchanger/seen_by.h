@@ -65,6 +65,9 @@ std::string NewBatchId(const ExchangerConfig& config);
 // seen-batch record keys on it beside the id, so that an id sent with other
 // records suppresses nothing but itself.
 std::string RecordsHash(const std::string& records);
+// The same of a records file, read a piece at a time: a large outbound batch
+// is never held in memory for it.
+std::string RecordsFileHash(const std::string& path);
 
 // The id of an old system's batch, which has none: from its sender and its
 // records, so that every system it reaches gives it the same one.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 
@@ -108,6 +109,22 @@ TEST(SeenByTest, RecordsHashFollowsTheRecordRules) {
   EXPECT_EQ(RecordsHash(two + std::string(150, 'x')),
             RecordsHash(two + std::string(150, 'x') + std::string(57, '\0')));
   EXPECT_NE(RecordsHash(two), RecordsHash(std::string(2 * 207, 'S')));
+}
+
+// Read a piece at a time from the file, the hash is the one of the file's bytes
+// whole: across the pieces, a fragment cut and one zero-filled.
+TEST(SeenByTest, RecordsFileHashIsTheHashOfTheFileWhole) {
+  ScratchDir dir;
+  std::string big;
+  for (int i = 0; i < 6000; ++i) big += std::string(207, static_cast<char>('A' + i % 26));
+  for (std::size_t size : {std::size_t{0}, std::size_t{207}, std::size_t{207 + 50}, std::size_t{207 + 150},
+                           std::size_t{207 * 5066 + 10}, big.size() - 100}) {
+    const std::string bytes = big.substr(0, size);
+    const std::string path = dir.path() + "/UFO.TMP";
+    WriteWholeFile(path, bytes);
+    EXPECT_EQ(RecordsFileHash(path), RecordsHash(bytes)) << size;
+  }
+  EXPECT_THROW(RecordsFileHash(dir.path() + "/NONE.TMP"), DoorError);
 }
 
 TEST(SeenByTest, BatchIds) {

@@ -228,7 +228,7 @@ void TossInbound() {
   if (step.Load()) {
     ConsoleLine("Finishing the last run's toss of " + inboundDir + "/" + step.Get("received"));
     if (step.Get("records").empty())  // begun by a version that kept no hash
-      step.Set("records", RecordsHash(ReadPlainFile(WorkFile(kReceivedRecords))));
+      step.Set("records", RecordsFileHash(WorkFile(kReceivedRecords)));
     FinishToss(step);
   }
   // Every archive waiting, oldest first; what arrives meanwhile waits for

@@ -159,7 +159,8 @@ bool ParallelDeflate(int in_fd, int out_fd, const DeflateOptions& options, Defla
       room.notify_all();
       return;
     }
-    std::vector<char> in(kDictionary + block);
+    // No larger than the input needs: a one-record file is packed often.
+    std::vector<char> in(kDictionary + static_cast<std::size_t>(std::min<uint64_t>(block, size)));
     for (;;) {
       uint64_t b;
       {
