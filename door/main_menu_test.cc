@@ -8,8 +8,10 @@
 #include "kit/input/input_wait.h"
 #include "kit/output/program_exit.h"
 #include "kit/state/kit_state.h"
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "testsupport/call_test_setup.h"
+#include "testsupport/simulated_clock.h"
 
 namespace {
 
@@ -53,9 +55,34 @@ TEST_F(MenuTest, QuitInEitherCaseSaysGoodbyeInPlainText) {
   }
 }
 
+// The menu's prompt at row 10, column 33, counted in what the caller got.
+std::size_t PromptsIn(const std::string& sent) {
+  std::size_t prompts = 0;
+  for (std::size_t at = sent.find("\x1b[10;33f"); at != std::string::npos;
+       at = sent.find("\x1b[10;33f", at + 1))
+    ++prompts;
+  return prompts;
+}
+
 TEST_F(MenuTest, TimeOutAtTheMenuShowsItAgain) {
-  MainMenuCycle();
-  EXPECT_EQ(InputText, "-1");
+  // Nothing is typed at the first prompt; Q at the one after it.
+  const int64_t start = MonotonicMilliseconds();
+  int64_t typedAt = -1;
+  SetFakeWaitHook([&] {
+    if (typedAt < 0 && PromptsIn(port_->Sent()) == 2) {
+      typedAt = MonotonicMilliseconds() - start;
+      port_->Feed("q");
+    }
+  });
+  EXPECT_THROW(MainMenu(), ProgramEnded);
+  SetFakeWaitHook(nullptr);
+  const std::string sent = port_->Sent();
+  EXPECT_EQ(PromptsIn(sent), 2u) << "the menu was not shown again after its time-out";
+  EXPECT_GE(typedAt, 180000) << "the first prompt did not wait its three minutes";
+  const std::size_t second = sent.rfind("Node Number :");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(sent.find("Node Number :"), second) << "the menu's status line was not shown again";
+  EXPECT_LT(second, sent.find("Thank you for using"));
 }
 
 TEST_F(MenuTest, PlainTerminalAnswersAfterABlankPrompt) {

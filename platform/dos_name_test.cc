@@ -38,7 +38,10 @@ TEST(DosName, TwoLeftoverSpellingsStillMeetInOneFile) {
   ScratchDir dir;
   WriteWholeFile(dir.File("ufo.dat"), "a");
   WriteWholeFile(dir.File("Ufo.dat"), "b");
+  // Neither is the DOS spelling: the byte-wise smallest wins ("U" < "u").
   const std::string chosen = ResolveDosName("ufo.dat", dir.path());
+  EXPECT_EQ(chosen, dir.File("Ufo.dat"));
+  EXPECT_EQ(FindDosName("ufo.dat", dir.path()), chosen);
   for (const char* asked : {"UFO.DAT", "Ufo.dat", "ufo.DAT"})
     EXPECT_EQ(ResolveDosName(asked, dir.path()), chosen) << asked;
   WriteWholeFile(dir.File("UFO.DAT"), "c");

@@ -27,7 +27,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 void SyncDescriptor(int fd, const std::string& what) {
-  if (::fsync(fd) != 0 && errno != EINVAL) RaiseErrno(errno, 0, what);
+  if (SyncToDisk(fd) != 0 && errno != EINVAL) RaiseErrno(errno, 0, what);
 }
 
 void SyncFile(const std::string& path) {

@@ -3,9 +3,24 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
+
+namespace {
+std::atomic<SyncWatcher*> sync_watcher{nullptr};
+}  // namespace
+
+int SyncToDisk(int fd) {
+  SyncWatcher* watcher = sync_watcher.load();
+  if (watcher) watcher->BeforeSync(fd);
+  const int result = fsync(fd);
+  if (watcher && result == 0) watcher->AfterSync(fd);
+  return result;
+}
+
+void SetSyncWatcher(SyncWatcher* watcher) { sync_watcher.store(watcher); }
 
 OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
   if (this != &other) Reset(other.Release());
@@ -63,7 +78,7 @@ int ReadFileContents(const std::string& path, std::string& contents) {
 
 void SyncDirectory(const std::string& dir) {
   OwnedFd fd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
-  if (fd.Valid()) fsync(fd.Get());
+  if (fd.Valid()) SyncToDisk(fd.Get());
 }
 
 TemporaryFile::TemporaryFile(const std::string& dir, const std::string& prefix) : dir_(dir) {
@@ -93,7 +108,7 @@ TemporaryFile::~TemporaryFile() {
 
 int TemporaryFile::Finish() {
   if (!fd_.Valid()) return error_ != 0 ? error_ : EBADF;
-  if (fsync(fd_.Get()) != 0) return errno;
+  if (SyncToDisk(fd_.Get()) != 0) return errno;
   return fd_.Close();
 }
 

@@ -39,6 +39,21 @@ int WriteAll(int fd, std::string_view bytes);
 // The whole file into `contents`: 0 or errno.
 int ReadFileContents(const std::string& path, std::string& contents);
 
+// fsync(2) of a file or a folder, as fsync answers it (0, or -1 with errno
+// set). Every sync of the programs goes through here, so that test support
+// can model what a power cut keeps.
+int SyncToDisk(int fd);
+
+// Told before and after every SyncToDisk; BeforeSync may throw (a modelled
+// power cut). Only test support installs one (nullptr removes it).
+class SyncWatcher {
+ public:
+  virtual ~SyncWatcher() = default;
+  virtual void BeforeSync(int fd) = 0;
+  virtual void AfterSync(int fd) = 0;
+};
+void SetSyncWatcher(SyncWatcher* watcher);
+
 // Syncs a folder after a rename in it, so that the new name survives a power
 // cut; a folder that cannot be synced is let be (the rename is done).
 void SyncDirectory(const std::string& dir);

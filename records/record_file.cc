@@ -11,6 +11,7 @@
 #include "platform/error.h"
 #include "platform/dos_name.h"
 #include "platform/durable_file.h"
+#include "platform/file_io.h"
 #include "records/pending_write.h"
 #include "records/record_io.h"
 #include "records/records_lock.h"
@@ -125,8 +126,8 @@ void SaveNewSighting(const SightingRecord& record, const std::string& dir) {
     failure = WriteAt(tmpFd.get(), bytes.data(), kRecordSize, tmpAt);
     failed = &tmp;
   }
-  if (failure == 0 && ::fsync(datFd.get()) != 0) failure = errno, failed = &dat;
-  if (failure == 0 && ::fsync(tmpFd.get()) != 0) failure = errno, failed = &tmp;
+  if (failure == 0 && SyncToDisk(datFd.get()) != 0) failure = errno, failed = &dat;
+  if (failure == 0 && SyncToDisk(tmpFd.get()) != 0) failure = errno, failed = &tmp;
   if (failure != 0) {
     // A full disk: undo both, so that the sighting is in neither.
     if (::ftruncate(datFd.get(), static_cast<off_t>(datLength)) != 0 ||

@@ -25,7 +25,8 @@ LAYERS = [
 ]
 # Folders that may include only the ones listed (besides themselves).
 BESIDE = {"exchanger": {"platform", "records"}}
-TEST_SUPPORT = {"testsupport", "tests"}
+# Test support and the fuzz targets may include anything; nothing includes them.
+TEST_SUPPORT = {"testsupport", "tests", "fuzz"}
 PRODUCT = set(LAYERS) | set(BESIDE)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

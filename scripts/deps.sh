@@ -11,6 +11,8 @@ run_packages=(build-essential cmake pkg-config libzip-dev zlib1g-dev libncurses-
 # BBS clients' terminals (UTF-8 and CP437).
 test_packages=(libgtest-dev libvterm-dev python3-pyte zip unzip sqlite3 faketime
                socat inetutils-telnetd inetutils-telnet xinetd tmux luit)
+# The fuzz targets (fuzz/run.sh): clang and its libFuzzer runtime.
+test_packages+=(clang libclang-rt-14-dev)
 # The FidoNet interoperability tests and the manual page check use these; they
 # skip themselves without them; the benchmarks' anchors need pigz.
 optional=(crashmail binkd man-db pigz)

@@ -16,3 +16,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Calls over ptys measure real seconds: keep the parallel runs few.
 jobs=$(nproc); [ "$jobs" -le 4 ] || jobs=4
 cd build-test && ctest --output-on-failure -j"$jobs" </dev/null
+cd ..
+# Every fuzz target a few seconds from its seed corpus (fuzz/run_long.sh runs
+# them long): about a minute in all, with their own clang build.
+bash fuzz/run.sh 4 "$jobs"

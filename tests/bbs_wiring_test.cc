@@ -67,6 +67,14 @@ std::string SampleDoorSys(int line = 0, const std::string& text = "") {
   return CrLf(lines);
 }
 
+// `text` with its line `line` (from 1) replaced.
+std::string WithLine(const std::string& text, int line, const std::string& value) {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 52; ++n) lines.push_back(LineOf(text, n));
+  lines[line - 1] = value;
+  return CrLf(lines);
+}
+
 std::string DoorCfg(const std::string& drop_path) {
   return CrLf({drop_path, "The Flying Saucer BBS", "Sam", "Sysop"});
 }
@@ -159,6 +167,9 @@ TEST(BbsWiringTest, PortZeroUnderFdIsACallerOnTheStandardLine) {
       {"DOOR.SYS", SampleDoorSys(1, "COM0:STDIO"), 1, "COM0:STDIO"},
       {"DOOR.SYS", SampleDoorSys(1, "COM0"), 1, "COM0"},
       {"DOOR.SYS", SampleDoorSys(1, "0"), 1, "0"},
+      // Port 0 with no speed, or with LOCAL for one: still the caller on the line.
+      {"DOOR.SYS", WithLine(SampleDoorSys(1, "COM0:"), 2, ""), 1, "COM0:"},
+      {"DOOR.SYS", WithLine(SampleDoorSys(1, "COM0:"), 2, "LOCAL"), 1, "COM0:"},
       {"DORINFO1.DEF", CrLf(dorinfo), 4, "COM0"},
       {"CALLINFO.BBS", CrLf(callinfo), 29, "COM0"},
   };

@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "door/main_menu.h"
+#include "kit/state/kit_state.h"
 #include "support/feature_call.h"
+#include "testsupport/call_test_setup.h"
+#include "testsupport/simulated_clock.h"
 
 namespace {
 
@@ -159,47 +163,43 @@ TEST(CallerScreensTest, APlainCallerIsNeverGivenAScrollingRegion) {
   EXPECT_EQ(door.Screen().Received().find("\x1b[r"), std::string::npos);
 }
 
-// Ten menu prompts in a row, each answered as soon as it waits: each key is
-// taken at once (an answer that ended must not leave the input wait to sleep
-// to the next whole second at a later prompt).
+// Ten menu prompts in a row, each answered at its first wait: each key is
+// taken at once, with no further wait (an answer that ended must not leave
+// a later prompt to wait out another second before it looks at its input).
+// The door runs in this process on the simulated clock, so the check is of
+// the behaviour, not of a machine's speed.
 TEST(CallerScreensTest, TheFirstKeyOfEveryPromptIsTakenAtOnce) {
-  constexpr double kTakenWithinMs = 50;
-  FeatureCall door({});
-  ASSERT_TRUE(door.Start()) << door.Screen().Text();
-  CallHarness& call = door.Call();
-  const std::string& received = door.Screen().Received();
+  ScratchDoorDirectory dir;
+  TestCallOptions options;
+  // Just after a whole second, so that a prompt that waits to the next one
+  // would wait most of a second.
+  options.start.millisecond = 20;
+  RecordingPort* port = SetUpTestCall(options);
   // The menu's prompt: the answer's place at row 10, column 33.
-  const std::string kPrompt = "\x1b[10;33f";
-  auto until = [&](const std::function<bool()>& condition) {
-    const auto end = Clock::now() + std::chrono::seconds(8);
-    while (!condition() && Clock::now() < end) call.Pump(1);
-    return condition();
+  auto prompts = [&] {
+    std::size_t n = 0;
+    for (auto at = port->Sent().find("\x1b[10;33f"); at != std::string::npos;
+         at = port->Sent().find("\x1b[10;33f", at + 1))
+      ++n;
+    return n;
   };
-  // Start the row of prompts just after a whole second of the clock, so that
-  // a prompt that sleeps to the next one would sleep most of a second.
-  while (std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-                 .count() %
-             1000 >
-         20)
-    call.Pump(1);
-  std::vector<double> taken_ms;
+  std::size_t answered = 0;
+  int lateWaits = 0;
+  SetFakeWaitHook([&] {
+    if (port->CharsWaiting() > 0) ++lateWaits;  // a wait with the key already there
+    if (prompts() > answered) {
+      answered = prompts();
+      port->Feed("z");
+    }
+  });
   for (int prompt = 1; prompt <= 10; ++prompt) {
-    // The prompt is waiting (its place was sent a moment ago).
-    call.Pump(15);
-    const size_t mark = received.size();
-    const auto typed = Clock::now();
-    call.TypeCaller("z");
-    ASSERT_TRUE(until([&] { return received.size() > mark; })) << prompt;
-    taken_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - typed).count());
-    // The menu again, up to its prompt.
-    ASSERT_TRUE(until([&] {
-      const size_t status = received.find("Node Number :", mark);
-      return status != std::string::npos && received.find(kPrompt, status) != std::string::npos;
-    })) << prompt;
+    MainMenuCycle();
+    EXPECT_EQ(InputText, "z") << "prompt " << prompt;
   }
-  for (size_t i = 0; i < taken_ms.size(); ++i)
-    EXPECT_LT(taken_ms[i], kTakenWithinMs) << "prompt " << i + 1;
+  SetFakeWaitHook(nullptr);
+  EXPECT_EQ(answered, 10u);
+  EXPECT_EQ(lateWaits, 0) << "a prompt waited again with its key in the buffer";
+  TearDownTestCall();
 }
 
 // A protocol program ends while the caller's receiver still sends the last

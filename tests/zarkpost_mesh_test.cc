@@ -3,12 +3,15 @@
 // saved anywhere reaches every system exactly once, and the flood ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
-#include "testsupport/scratch_dir.h"
+#include "exchanger/seen_by.h"
+#include "platform/zip_archive.h"
 #include "records/record_file.h"
 #include "support/exchanger_network.h"
+#include "testsupport/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +56,11 @@ class MeshTest : public ::testing::Test {
           EXPECT_EQ(r.status, 0) << nodes_[i].Address() << ": " << r.err;
         }
       }
+      const auto heldBack = HoldBack();
+      CountSent();
       bool waiting = CarryNetmail(all) > 0;
+      for (const auto& [from, to] : heldBack) fs::rename(to, from);
+      waiting = waiting || !heldBack.empty();
       for (auto& n : nodes_) waiting = waiting || !fs::is_empty(n.Inbound());
       if (!waiting) return round;
     }
@@ -69,8 +76,66 @@ class MeshTest : public ::testing::Test {
       EXPECT_EQ(counts, want) << n.Address();
     }
   }
+  // Before the mail is carried: every archive a system with this exchanger
+  // sends, counted, and those sent to a system its own trail says has the
+  // batch already. Ignoring the trail still brings every sighting once (the
+  // batch id stops a second toss), so the traffic is what shows it.
+  void CountSent() {
+    for (int i = 0; i < kRing; ++i) {
+      for (const auto& e : fs::directory_iterator(nodes_[i].Netmail())) {
+        if (e.path().extension() != ".msg") continue;
+        const StoredMessage m = ReadStoredMessage(e.path().string());
+        if ((m.attribute & 0x10) == 0) continue;
+        ScratchDir out;
+        ZipExtractExpected(m.subject, {{kSeenByName, 4096}, {"UFO.TMP", 64u << 20}}, out.path());
+        const BatchTrail trail = ParseSeenBy(ReadWholeFile(out.File(kSeenByName)));
+        const std::string to = std::to_string(m.destZone) + ":" + std::to_string(m.destNet) + "/" +
+                               std::to_string(m.destNode) + "." + std::to_string(m.destPoint);
+        ++sent_[i];
+        for (const auto& passed : trail.passed)
+          if (AddressKey(passed) == to) ++sentPastTheTrail_[i];
+      }
+    }
+  }
+  // A slow link: the messages from one system to another stay where they
+  // are until the other system has a sighting by another road, so that a
+  // batch reaches it through systems on its trail that are its own links too.
+  struct SlowLink {
+    int from, to;
+    std::string until;  // the sighting that must have arrived first
+  };
+  std::vector<std::pair<std::string, std::string>> HoldBack() {
+    std::vector<std::pair<std::string, std::string>> moved;
+    for (const SlowLink& link : slow_) {
+      const TestNode& to = nodes_[link.to];
+      const auto there = ShapesOf(to.dir + "/UFO.DAT");
+      if (std::find(there.begin(), there.end(), link.until) != there.end()) continue;
+      const std::string aside = root_.File("held");
+      fs::create_directories(aside);
+      for (const auto& e : fs::directory_iterator(nodes_[link.from].Netmail())) {
+        if (e.path().extension() != ".msg") continue;
+        const StoredMessage m = ReadStoredMessage(e.path().string());
+        if (m.destNet != to.net || m.destNode != to.node) continue;
+        const std::string target = aside + "/" + std::to_string(moved.size()) + ".held";
+        fs::rename(e.path(), target);
+        moved.emplace_back(e.path().string(), target);
+      }
+    }
+    return moved;
+  }
+  void ExpectTheTrailKept() {
+    std::string counts;
+    for (int i = 0; i < kRing; ++i) {
+      EXPECT_EQ(sentPastTheTrail_[i], 0) << nodes_[i].Address() << " sent " << sentPastTheTrail_[i]
+                                         << " archive(s) to systems on the batch's trail";
+      counts += " " + std::to_string(sent_[i]);
+    }
+    std::cout << "archives sent by the ten systems:" << counts << std::endl;
+  }
   ScratchDir root_;
   std::vector<TestNode> nodes_;
+  std::map<int, int> sent_, sentPastTheTrail_;
+  std::vector<SlowLink> slow_;
 };
 
 TEST_F(MeshTest, EverySightingReachesEverySystemOnce) {
@@ -80,7 +145,11 @@ TEST_F(MeshTest, EverySightingReachesEverySystemOnce) {
     SaveNewSighting(TaggedSighting(tag), nodes_[i].dir);
     tags.push_back(tag);
   }
+  // The chord 0-5 slow at first: node 5 gets node 0's batch through node 4,
+  // with node 0 on the trail, and must not send it back to node 0.
+  slow_ = {{0, 5, "FROM-0"}};
   const int rounds = Settle();
+  slow_.clear();
   ExpectEverywhereOnce(tags);
   // A second wave while the first one's records are in place.
   for (int i : {1, 6, kRing + 1}) {
@@ -91,6 +160,7 @@ TEST_F(MeshTest, EverySightingReachesEverySystemOnce) {
   Settle();
   ExpectEverywhereOnce(tags);
   std::cout << "settled in " << rounds << " rounds" << std::endl;
+  ExpectTheTrailKept();
   // The bounded record of batches seen exists on the new systems only.
   EXPECT_TRUE(fs::exists(nodes_[0].dir + "/ZARKPOST.IDS"));
 }

@@ -42,9 +42,14 @@ void Utf8Encoder::Encode(std::string_view cp437, std::string& out) {
     switch (state_) {
       case State::Escape:
         // ESC [ opens a control sequence; ESC and one byte is a short one.
-        state_ = b == '[' ? State::Sequence : State::Text;
-        out += ch;
-        continue;
+        // Any other byte after ESC is text again (a glyph stays a glyph).
+        if (b >= 0x20 && b <= 0x7E) {
+          state_ = b == '[' ? State::Sequence : State::Text;
+          out += ch;
+          continue;
+        }
+        state_ = State::Text;
+        break;
       case State::Sequence:
         if (b >= 0x20 && b <= 0x7E) {
           // Parameters and intermediates, then the final byte (0x40-0x7E).

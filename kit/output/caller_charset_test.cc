@@ -30,6 +30,8 @@ TEST(Utf8Encoder, GlyphsInUtf8ControlsAndSequencesAsTheyAre) {
       {"colour sequence", "\x1b[1;33;44m\xdb", "\x1b[1;33;44m\xe2\x96\x88"},
       {"cursor position request", "\x1b[6n", "\x1b[6n"},
       {"short escape", "\x1b" "c\xb3", "\x1b" "c\xe2\x94\x82"},
+      // A glyph right after a lone ESC is no part of a sequence: still UTF-8.
+      {"glyph after a lone escape", "\x1b\xdb", "\x1b\xe2\x96\x88"},
       {"255 is a blank", "\xff", "\xc2\xa0"},
       {"house", "\x7f", "\xe2\x8c\x82"},
   };

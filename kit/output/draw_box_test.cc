@@ -43,14 +43,28 @@ TEST_F(DrawBoxTest, SevenCharacterTitleMakesA61WideTopLine) {
 }
 
 TEST_F(DrawBoxTest, StylesAndFill) {
+  // Every frame character of every style: corners, lines and the two tees
+  // that hold a title.
   struct Case {
     int style;
-    unsigned char corner, horizontal, vertical;
-  } cases[] = {{2, 201, 205, 186}, {3, 214, 196, 186}, {4, 213, 205, 179}, {7, ' ', ' ', ' '}};
+    unsigned char topLeft, topRight, bottomLeft, bottomRight, vertical, horizontal, titleLeft, titleRight;
+  } cases[] = {
+      {1, 218, 191, 192, 217, 179, 196, 180, 195},
+      {2, 201, 187, 200, 188, 186, 205, 181, 198},
+      {3, 214, 183, 211, 189, 186, 196, 180, 195},
+      {4, 213, 184, 212, 190, 179, 205, 181, 198},
+      {7, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},
+  };
   for (const auto& c : cases) {
+    // Five inside: a one-letter title fits with a tee on either side.
+    DrawBox(2, 2, 5, 8, c.style, 7, 0, 1, 0, '.', 8, "T", 0, 0);
+    EXPECT_EQ(RowText(2, 2, 8), Cp(c.topLeft) + Cp(c.titleLeft) + " T " + Cp(c.titleRight) + Cp(c.topRight))
+        << c.style;
+    for (int row = 3; row <= 4; ++row)
+      EXPECT_EQ(RowText(row, 2, 8), Cp(c.vertical) + "....." + Cp(c.vertical)) << c.style << " row " << row;
+    EXPECT_EQ(RowText(5, 2, 8), Cp(c.bottomLeft) + Cp(c.horizontal, 5) + Cp(c.bottomRight)) << c.style;
     DrawBox(2, 2, 5, 8, c.style, 7, 0, 1, 0, '.', 8, "", 0, 0);
-    EXPECT_EQ(RowText(2, 2, 3), Cp(c.corner) + Cp(c.horizontal)) << c.style;
-    EXPECT_EQ(RowText(3, 2, 8), Cp(c.vertical) + "....." + Cp(c.vertical)) << c.style;
+    EXPECT_EQ(RowText(2, 2, 8), Cp(c.topLeft) + Cp(c.horizontal, 5) + Cp(c.topRight)) << c.style;
     EXPECT_EQ(AttrAt(3, 3), 0x01);
   }
   EXPECT_EQ(Screen().TextAttribute(), 0x01);  // filled: the fill colours stay set

@@ -3,13 +3,17 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -34,20 +38,62 @@ std::string InstalledProgram(const std::string& name) {
   return "";
 }
 
-int FreeLoopbackPort(const std::vector<int>& taken) {
-  for (;;) {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(s);
-    const int port = ntohs(addr.sin_port);
-    if (std::find(taken.begin(), taken.end(), port) == taken.end()) return port;
+namespace {
+
+// The lowest port the kernel hands out for outgoing connections and port-0
+// binds: a port below it is never some connection's own end, so nothing takes
+// it between our check and binkd's bind, and a poll to it can never connect
+// to itself (a self-connected binkd waits for its own handshake until the
+// timeout).
+int FirstEphemeralPort() {
+  int low = 32768;
+  if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+    if (std::fscanf(f, "%d", &low) != 1) low = 32768;
+    std::fclose(f);
   }
+  return low;
+}
+
+bool CanListenOn(int port) {
+  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return false;
+  int on = 1;
+  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(s);
+  return ok;
+}
+
+}  // namespace
+
+int FreeLoopbackPort(const std::vector<int>& taken) {
+  // Test processes of this host (other tests, other checkouts) pick from the
+  // same range: each port is held by a lock file for as long as this process
+  // lives, so no two of them hand out the same port.
+  static std::vector<int> held;
+  const int high = FirstEphemeralPort() - 1;
+  const int low = std::max(1024, high - 8000);
+  const int span = high - low + 1;
+  const int start = static_cast<int>(getpid() * 7919u % static_cast<unsigned>(span));
+  for (int i = 0; i < span; ++i) {
+    const int port = low + (start + i) % span;
+    if (std::find(taken.begin(), taken.end(), port) != taken.end()) continue;
+    const std::string lock = "/tmp/zark-test-port-" + std::to_string(port) + ".lock";
+    int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !CanListenOn(port)) {
+      close(fd);
+      continue;
+    }
+    held.push_back(fd);  // released when the process ends
+    return port;
+  }
+  ADD_FAILURE() << "no free loopback port below " << high + 1;
+  return 0;
 }
 
 bool ListeningOnLoopback(int port) {

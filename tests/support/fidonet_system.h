@@ -13,7 +13,9 @@
 // The program's full path, or "" when it is not installed.
 std::string InstalledProgram(const std::string& name);
 
-// A loopback port nobody listens on right now, none of `taken`.
+// A loopback port for a test's listener, none of `taken`: below the kernel's
+// range for outgoing connections and held for this process by a lock file,
+// so nothing else takes it before the listener binds it.
 int FreeLoopbackPort(const std::vector<int>& taken = {});
 bool ListeningOnLoopback(int port);
 
