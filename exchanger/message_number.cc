@@ -31,7 +31,7 @@ std::set<int> TakenNumbers(const std::string& netmailDir, double* highest = null
 [[noreturn]] void RaiseNoNumberLeft(const std::string& netmailDir) {
   RaiseError(err::kOverflow, 0,
              "every message number from 2 to 32767 is taken in " + netmailDir +
-                 "; nothing was packed (see the README: clearing received netmail)");
+                 "; nothing was packed (see man zarkpost: clearing received netmail)");
 }
 
 // The lowest free number above `after`, else the lowest free one from the

@@ -55,7 +55,7 @@ void RequireNumbers(int needed) {
     RaiseError(err::kOverflow, 0,
                "the netmail folder " + Exchange.config.netmailDir + " has " + std::to_string(free) +
                    " message numbers left, too few for " + std::to_string(needed) +
-                   " more; nothing was packed (see the README: clearing received netmail)");
+                   " more; nothing was packed (see man zarkpost: clearing received netmail)");
 }
 
 // The message already written for this node by a run of the version before

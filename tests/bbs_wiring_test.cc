@@ -417,7 +417,7 @@ int FreeLoopbackPort() {
   return port;
 }
 
-// The README's stand-alone telnet door: socat listens on the loopback and
+// The door guide's stand-alone telnet door: socat listens on the loopback and
 // hands the connection to telnetd, which runs launch/telnet-door.sh; a real
 // telnet client calls it and goes through the title, the menu and Quit.
 TEST(BbsWiringTest, StandAloneTelnetDoorAnswersARealTelnetClient) {
@@ -489,7 +489,7 @@ bool LoopbackPortTaken(int port) {
   return taken;
 }
 
-// The installed xinetd service as the README sets it up: the account
+// The installed xinetd service as the door guide sets it up: the account
 // zarkane, the door's directory made from the installed sample and owned by
 // it; the file itself only bound to the loopback (on a free port). xinetd
 // runs in the foreground on it, and a real telnet client calls: the door is
@@ -521,7 +521,7 @@ TEST(BbsWiringTest, InstalledXinetdServiceAnswersARealTelnetClient) {
     EXPECT_NE(service.find(named), std::string::npos) << named << "\n" << service;
   EXPECT_EQ(service.find("/usr/local"), std::string::npos) << service;
 
-  // The README's steps: the door's directory from the installed sample,
+  // The guide's steps: the door's directory from the installed sample,
   // owned by the account.
   std::filesystem::create_directories(prefix.Path() + "/var/lib");
   std::filesystem::copy(prefix.Path() + "/share/zarkane/sample", door_dir,
@@ -635,10 +635,10 @@ TEST(BbsWiringTest, DebianPackageBuildsAndInstalls) {
   TitleMenuQuit(call, "the packaged door");
 }
 
-// The README's DOOR.CFG example pasted as it stands: the door takes line 1
+// The door guide's DOOR.CFG example pasted as it stands: the door takes line 1
 // as the drop file's path (with the node put in) and looks for that file.
 TEST(BbsWiringTest, TheReadmesDoorCfgIsPasteable) {
-  const std::string readme = ReadText(std::string(ZARK_SOURCE_DIR) + "/README.md");
+  const std::string readme = ReadText(std::string(ZARK_SOURCE_DIR) + "/docs/door.md");
   size_t at = readme.find("**DOOR.CFG**");
   ASSERT_NE(at, std::string::npos);
   at = readme.find("\n\n    ", at);

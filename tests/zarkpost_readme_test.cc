@@ -1,4 +1,4 @@
-// The README's zarkpost examples, pasted as they stand (only their folders
+// The zarkpost guide's examples, pasted as they stand (only their folders
 // moved into a scratch directory), work: MAIL.CFG and node.dat for zarkpost,
 // crashmail.prefs exporting its messages, binkd.cfg read by binkd.
 #include <fcntl.h>
@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The first indented block after the README line that begins with `marker`.
+// The first indented block after the guide's line that begins with `marker`.
 std::string ReadmeBlock(const std::string& marker) {
-  std::ifstream readme(std::string(ZARK_SOURCE_DIR) + "/README.md");
+  std::ifstream readme(std::string(ZARK_SOURCE_DIR) + "/docs/zarkpost.md");
   std::string line, block;
   bool after = false;
   while (std::getline(readme, line)) {
@@ -75,8 +75,8 @@ class ZarkpostReadmeTest : public ::testing::Test {
       fs::create_directories(root_.File(d));
     mail_cfg_ = ReadmeBlock("**MAIL.CFG**");
     node_dat_ = ReadmeBlock("**node.dat**");
-    ASSERT_NE(mail_cfg_, "") << "no MAIL.CFG block in the README";
-    ASSERT_NE(node_dat_, "") << "no node.dat block in the README";
+    ASSERT_NE(mail_cfg_, "") << "no MAIL.CFG block in docs/zarkpost.md";
+    ASSERT_NE(node_dat_, "") << "no node.dat block in docs/zarkpost.md";
     WriteWholeFile(root_.File("door/MAIL.CFG"), Moved(mail_cfg_, root_.path()));
     WriteWholeFile(root_.File("door/node.dat"), node_dat_);
     SaveNewSighting(TaggedSighting("README"), root_.File("door"));
