@@ -5,21 +5,11 @@
 
 #include <set>
 
-#include "testsupport/scratch_dir.h"
+#include "testsupport/in_scratch_dir.h"
 
 namespace {
 
-// Runs in a fresh directory, as the exchanger runs in the door's.
-class ArchiveNameTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
-  void TearDown() override { ASSERT_EQ(chdir(old_cwd_), 0); }
-  ScratchDir dir_;
-  char old_cwd_[4096];
-};
+using ArchiveNameTest = InScratchDirTest;
 
 TEST_F(ArchiveNameTest, AnEightThreeNameOfTheAddressTagAndTheCounter) {
   EXPECT_EQ(ArchiveNameFor("1:234/56.0", 0), AddressTag("1:234/56.0") + "00000.UFO");

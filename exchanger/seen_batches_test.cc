@@ -3,20 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "testsupport/scratch_dir.h"
+#include "testsupport/in_scratch_dir.h"
 
 namespace {
 
-class SeenBatchesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
-  void TearDown() override { ASSERT_EQ(chdir(old_cwd_), 0); }
-  ScratchDir dir_;
-  char old_cwd_[4096];
-};
+using SeenBatchesTest = InScratchDirTest;
 
 // An id is seen only with the records it came with: one sent first with
 // other records suppresses nothing but itself.
