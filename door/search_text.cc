@@ -36,7 +36,47 @@ bool MatchesSearch(const SightingRecord& record, std::string_view word) {
   return SearchMatcher(word).Matches(record.bytes.data());
 }
 
-SearchMatcher::SearchMatcher(std::string_view word) : word_(word) {}
+SearchMatcher::SearchMatcher(std::string_view word) : word_(word) {
+#if defined(__SSE2__)
+  const std::size_t m = word_.size();
+  if (m == 0 || word_ == " ") {
+    sift_ = Sift::kEvery;  // the search text always holds blanks
+    return;
+  }
+  if (m > kSearchTextLength) {
+    sift_ = Sift::kNone;
+    return;
+  }
+  // The first pair of adjacent bytes that are not blanks, or else the first
+  // such byte; a word of blanks only gets the whole test.
+  std::size_t at = 0;
+  while (at + 1 < m && (word_[at] == ' ' || word_[at + 1] == ' ')) ++at;
+  const bool pair = at + 1 < m;
+  if (!pair) {
+    at = word_.find_first_not_of(' ');
+    if (at == std::string::npos) return;
+  }
+  sift_ = pair ? Sift::kPair : Sift::kByte;
+  sift_exact_ = m == (pair ? 2u : 1u);
+  first_ = _mm_set1_epi8(word_[at]);
+  second_ = _mm_set1_epi8(pair ? word_[at + 1] : 0);
+  // Where the four fields lie in the record (record/sighting_record.cc).
+  struct Span {
+    int at, width;
+  };
+  constexpr Span kFields[] = {{0, 25}, {25, 10}, {60, 10}, {80, 5}};
+  const int reach = pair ? 1 : 0;  // the pair's second byte must lie in the same field
+  for (int k = 0; k < kPieces; ++k) {
+    alignas(16) char lanes[16] = {};
+    for (int i = 0; i < 16; ++i) {
+      const int p = kPieceAt[k] + i;
+      for (const Span& f : kFields)
+        if (p >= f.at && p + reach < f.at + f.width) lanes[i] = static_cast<char>(0xFF);
+    }
+    keep_[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+  }
+#endif
+}
 
 #if defined(__SSE2__)
 namespace {
@@ -65,7 +105,7 @@ inline uint64_t TextMask(const char* record, char byte) {
 }  // namespace
 #endif
 
-bool SearchMatcher::Matches(const char* record) const {
+bool SearchMatcher::MatchesWhole(const char* record) const {
   const std::size_t m = word_.size();
   if (m == 0) return true;
   if (m > kSearchTextLength) return false;
