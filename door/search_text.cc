@@ -58,6 +58,7 @@ SearchMatcher::SearchMatcher(std::string_view word) : word_(word) {
   }
   sift_ = pair ? Sift::kPair : Sift::kByte;
   sift_exact_ = m == (pair ? 2u : 1u);
+  sift_at_ = static_cast<int>(at);
   first_ = _mm_set1_epi8(word_[at]);
   second_ = _mm_set1_epi8(pair ? word_[at + 1] : 0);
   // Where the four fields lie in the record (record/sighting_record.cc).
@@ -103,6 +104,34 @@ inline uint64_t TextMask(const char* record, char byte) {
 }
 
 }  // namespace
+#endif
+
+#if defined(__SSE2__)
+bool SearchMatcher::MatchesWhereSifted(const char* record) const {
+  const Lanes found = sift_ == Sift::kPair ? FoundPair(record) : Found(record);
+  const int m = static_cast<int>(word_.size());
+  std::array<char, kSearchTextLength> text;
+  bool filled = false;
+  for (int k = 0; k < kPieces; ++k) {
+    for (auto lanes = static_cast<uint32_t>(_mm_movemask_epi8(found.piece[k])); lanes != 0;
+         lanes &= lanes - 1) {
+      // The place in the search text of the record's byte there (the text
+      // holds date, shape, Hynek, state; the record shape, date, state, Hynek).
+      const int p = kPieceAt[k] + __builtin_ctz(lanes);
+      const int in_text = p < 25 ? p + 11 : p < 35 ? p - 25 : p < 70 ? p - 17 : p - 43;
+      const int start = in_text - sift_at_;
+      if (start < 0 || start + m > static_cast<int>(kSearchTextLength)) continue;
+      if (!filled) FillSearchText(record, text.data());
+      filled = true;
+      int i = 0;
+      while (i < m &&
+             text[static_cast<std::size_t>(start + i)] == word_[static_cast<std::size_t>(i)])
+        ++i;
+      if (i == m) return true;
+    }
+  }
+  return false;
+}
 #endif
 
 bool SearchMatcher::MatchesWhole(const char* record) const {
