@@ -192,8 +192,7 @@ class OrderedPass {
         blocks_((static_cast<int64_t>(file.count) + per_block_ - 1) / per_block_),
         workers_(Workers(options, blocks_)),
         budget_(options.ahead_bytes > 0 ? options.ahead_bytes : kDefaultAheadBytes),
-        slots_(static_cast<std::size_t>(std::clamp<int64_t>(
-            static_cast<int64_t>(budget_ / 1024), 4 * static_cast<int64_t>(workers_), kRing))) {
+        slots_(RingSize(budget_, workers_, blocks_)) {
     for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i].turn.store(static_cast<int64_t>(i));
   }
 
@@ -229,6 +228,14 @@ class OrderedPass {
   // prefix of the file has grown by kWakeDistance blocks since it waited.
   static constexpr std::size_t kBatchBlocks = 64;
   static constexpr int64_t kWakeDistance = 256;
+
+  // A slot per KiB of the budget, at least four per worker, and no more
+  // than there are blocks: a small file's pass need not set up 4096.
+  static std::size_t RingSize(std::size_t budget, int workers, int64_t blocks) {
+    const int64_t wanted = std::clamp<int64_t>(static_cast<int64_t>(budget / 1024),
+                                               4 * static_cast<int64_t>(workers), kRing);
+    return static_cast<std::size_t>(std::clamp<int64_t>(std::min(wanted, blocks), 1, kRing));
+  }
 
   // Block b uses slot b % size, once the block before it there has let it
   // go: `turn` is the block whose it is now.
@@ -470,6 +477,9 @@ class OrderedPass {
     }
   }
 
+  // Read by every thread for every block, written by none: on lines of
+  // their own, apart from what the threads write (the claims, the lock),
+  // which would otherwise make every read a miss.
   const ScanFile& file_;
   const Format& format_;
   const Take& take_;
@@ -479,14 +489,12 @@ class OrderedPass {
   const int64_t blocks_;
   const int workers_;
   const std::size_t budget_;
-
-  SpinningMutex mutex_;
-  std::condition_variable_any room_cv_;    // workers wait here for a slot or for the budget
-  std::condition_variable_any caller_cv_;  // the caller waits here for a batch
   std::vector<Slot> slots_;
-  std::atomic<int64_t> next_claim_{0};
-  std::atomic<std::size_t> held_bytes_{0};  // outcomes done and not yet let go
-  std::atomic<bool> stopping_{false};       // stop_, read without the lock
+
+  alignas(64) std::atomic<int64_t> next_claim_{0};
+  alignas(64) std::atomic<std::size_t> held_bytes_{0};  // outcomes done and not yet let go
+  std::atomic<bool> stopping_{false};                   // stop_, read without the lock
+  alignas(64) SpinningMutex mutex_;
   // The rest under the lock.
   std::deque<int64_t> ready_;       // done blocks with outcomes, every block before them done
   std::vector<std::string> spare_;  // outcome buffers to use again
@@ -499,6 +507,10 @@ class OrderedPass {
   bool fed_ = false;
   bool stop_ = false;
   bool caller_done_ = false;
+  // Workers wait on the first for a slot or for the budget, the caller on
+  // the second for a batch.
+  alignas(64) std::condition_variable_any room_cv_;
+  std::condition_variable_any caller_cv_;
   std::exception_ptr failure_;
 };
 
