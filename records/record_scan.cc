@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -228,6 +229,7 @@ class OrderedPass {
   // prefix of the file has grown by kWakeDistance blocks since it waited.
   static constexpr std::size_t kBatchBlocks = 64;
   static constexpr int64_t kWakeDistance = 256;
+  static constexpr std::chrono::microseconds kSpinAtTheEnd{200};
 
   // A slot per KiB of the budget, at least four per worker, and no more
   // than there are blocks: a small file's pass need not set up 4096.
@@ -430,6 +432,23 @@ class OrderedPass {
     caller_cv_.notify_all();
   }
 
+  // Once every block is claimed, what the caller waits for is the last few
+  // blocks, a fraction of a millisecond away: it spins for a while (the
+  // lock let go) rather than sleep, since a wake-up from sleep can take as
+  // long as such a block. Returns whether it was woken meanwhile.
+  bool SpunForWake(std::unique_lock<SpinningMutex>& lock) {
+    lock.unlock();
+    const auto until = std::chrono::steady_clock::now() + kSpinAtTheEnd;
+    for (int i = 1; caller_waiting_.load(std::memory_order_relaxed); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+    lock.lock();
+    return !caller_waiting_;
+  }
+
   // The calling thread: takes the ready blocks in batches, in file order.
   void Feed() {
     std::vector<int64_t> batch;
@@ -447,6 +466,9 @@ class OrderedPass {
       prefix_at_wait_ = prefix_;
       while (ready_.empty() && !CallerHasWork()) {
         caller_waiting_ = true;
+        if (caller_reads_ && next_claim_.load(std::memory_order_relaxed) >= blocks_ &&
+            SpunForWake(lock))
+          continue;
         caller_cv_.wait(lock);
       }
       caller_waiting_ = false;
@@ -503,7 +525,8 @@ class OrderedPass {
   std::size_t ready_bytes_ = 0;
   std::size_t spare_bytes_ = 0;
   int workers_waiting_ = 0;
-  bool caller_waiting_ = false;
+  std::atomic<bool> caller_waiting_{
+      false};  // written under the lock, read without it while spinning
   bool fed_ = false;
   bool stop_ = false;
   bool caller_done_ = false;
