@@ -1,7 +1,7 @@
 #include "platform/parallel_deflate.h"
 
-#include <pthread.h>
-#include <signal.h>
+#include "platform/quiet_thread.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -193,15 +193,8 @@ bool ParallelDeflate(int in_fd, int out_fd, const DeflateOptions& options, Defla
     }
   };
 
-  // The workers take no signals: those are for the thread that waits for input.
   std::vector<std::thread> threads;
-  {
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    for (int w = 0; w < workers; ++w) threads.emplace_back(worker);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  }
+  for (int w = 0; w < workers; ++w) threads.push_back(QuietThread(worker));
   bool ok = true;
   int error = 0;
   outcome = DeflateOutcome{};

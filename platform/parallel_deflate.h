@@ -25,8 +25,10 @@ struct DeflateOutcome {
 
 struct DeflateOptions {
   int level = 6;
-  int workers = 0;                       // 0: the machine's cores, at most eight
-  std::size_t block_size = 1024 * 1024;  // input bytes per block
+  int workers = 0;  // 0: the machine's cores, at most eight
+  // Input bytes per block: enough blocks to keep every core busy to the end
+  // of a small pack, each still large enough to deflate as well as one stream.
+  std::size_t block_size = 256 * 1024;
 };
 
 // Compresses `in_fd` (a regular file, from offset 0 to its length when
