@@ -15,10 +15,10 @@ void PackExchangeArchive(const std::string& archive, const std::string& seenByPa
     if (records == nullptr) records = &deflated.emplace(archive, ufoTmpPath);
     // Both members in one write of the archive.
     ZipCreateDeflated(archive, {{kSeenByName, &seenBy}, {"UFO.TMP", records}});
-    // Each member inflated again and compared, the blocks of the records on
-    // all cores.
-    if (!ZipMemberMatchesFile(archive, kSeenByName, seenByPath, seenBy.outcome()) ||
-        !ZipMemberMatchesFile(archive, "UFO.TMP", ufoTmpPath, records->outcome()))
+    // Each member's blocks were inflated again as they were made; the
+    // archive must hold those very bytes.
+    if (!ZipMemberHoldsStream(archive, kSeenByName, seenBy) ||
+        !ZipMemberHoldsStream(archive, "UFO.TMP", *records))
       RaiseError(err::kDeviceIoError, 0, archive + " does not hold what was packed into it");
   } catch (const ZipError& e) {
     RaiseArchiveError(e);

@@ -501,6 +501,7 @@ DeflatedMember::DeflatedMember(const std::string& archive_path, const std::strin
   std::thread loader = QuietThread(LoadZipLibrary);
   DeflateOptions options;
   options.level = kDeflateLevel;
+  options.check = true;
   const bool deflated = ParallelDeflate(in, stream_.Get(), options, outcome_);
   const int error = errno;
   loader.join();
@@ -613,8 +614,8 @@ namespace {
 // `at`) from the file's bytes before it and compares what comes out with the
 // file's bytes of the block; adds the block's CRC-32 to `crc`.
 bool BlockMatches(int fd, const DeflateOutcome& blocks, const std::string& raw, std::size_t i,
-                  uint64_t at, uint64_t file_size, std::vector<char>& in, std::vector<char>& out,
-                  z_stream& z, uint32_t& crc) {
+                  uint64_t at, uint64_t file_size, std::vector<char>& in, BlockInflater& inflater,
+                  uint32_t& crc) {
   constexpr uint64_t kWindow = 32 * 1024;
   const uint64_t start = i * blocks.block_input;
   const uint64_t length = std::min(blocks.block_input, file_size - std::min(file_size, start));
@@ -628,25 +629,11 @@ bool BlockMatches(int fd, const DeflateOutcome& blocks, const std::string& raw, 
     if (n <= 0) return false;
     got += static_cast<std::size_t>(n);
   }
-  if (inflateReset(&z) != Z_OK) return false;
-  if (window > 0 && inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(in.data()),
-                                         static_cast<uInt>(window)) != Z_OK)
-    return false;
-  // One byte more than the block: a stream that gives more does not match.
-  out.resize(static_cast<std::size_t>(length + 1));
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data() + at));
-  z.avail_in = static_cast<uInt>(blocks.block_sizes[i]);
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int rc = inflate(&z, Z_SYNC_FLUSH);
-  const bool last = i + 1 == blocks.block_sizes.size();
-  const uint64_t made = out.size() - z.avail_out;
-  if (z.avail_in != 0 || made != length || (last ? rc != Z_STREAM_END : rc != Z_OK)) return false;
-  if (length == 0) return true;
-  if (std::memcmp(out.data(), in.data() + window, static_cast<std::size_t>(length)) != 0)
-    return false;
-  crc = static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(in.data() + window), static_cast<uInt>(length)));
+  const std::string_view before(in.data(), static_cast<std::size_t>(window));
+  const std::string_view text(in.data() + window, static_cast<std::size_t>(length));
+  const std::string_view deflated(raw.data() + at, static_cast<std::size_t>(blocks.block_sizes[i]));
+  if (!inflater.GivesBack(before, deflated, i + 1 == blocks.block_sizes.size(), text)) return false;
+  crc = Crc32(0, text);
   return true;
 }
 
@@ -701,19 +688,18 @@ bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& me
   std::atomic<std::size_t> next{0};
   std::atomic<bool> good{true};
   auto work = [&] {
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+    try {
+      BlockInflater inflater;
+      std::vector<char> in;
+      while (good.load(std::memory_order_relaxed)) {
+        const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= count) break;
+        if (!BlockMatches(source.Get(), blocks, raw, i, at[i], st.size, in, inflater, crcs[i]))
+          good = false;
+      }
+    } catch (const std::bad_alloc&) {
       good = false;
-      return;
     }
-    std::vector<char> in, out;
-    while (good.load(std::memory_order_relaxed)) {
-      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= count) break;
-      if (!BlockMatches(source.Get(), blocks, raw, i, at[i], st.size, in, out, z, crcs[i]))
-        good = false;
-    }
-    inflateEnd(&z);
   };
   const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   const std::size_t workers = std::min<std::size_t>(count, cores);
@@ -730,6 +716,43 @@ bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& me
         static_cast<z_off_t>(std::min(blocks.block_input, st.size - std::min(st.size, start)))));
   }
   return crc == st.crc;
+}
+
+bool ZipMemberHoldsStream(const std::string& archive_path, const std::string& member_name,
+                          const DeflatedMember& deflated) {
+  const DeflateOutcome& made = deflated.outcome();
+  ZipHandle za = OpenArchive(archive_path, ZIP_RDONLY | ZIP_CHECKCONS);
+  const zip_int64_t index =
+      zip_name_locate(za.get(), member_name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+  if (index < 0) return false;
+  zip_stat_t st;
+  CheckZip(za.get(), zip_stat_index(za.get(), static_cast<zip_uint64_t>(index), 0, &st),
+           archive_path);
+  const bool fits = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
+                    (st.valid & ZIP_STAT_SIZE) && st.size == made.in_size &&
+                    (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size == made.out_size &&
+                    (st.valid & ZIP_STAT_CRC) && st.crc == made.crc;
+  if (!fits) return false;
+  ZipFileHandle zf(zip_fopen_index(za.get(), static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED));
+  if (!zf) throw FromZipError(zip_get_error(za.get()), archive_path);
+  std::vector<char> from_zip(kChunk * 4), from_stream(kChunk * 4);
+  uint64_t done = 0;
+  for (;;) {
+    const zip_int64_t n = zip_fread(zf.get(), from_zip.data(), from_zip.size());
+    if (n < 0) throw FromZipError(zip_file_get_error(zf.get()), archive_path);
+    if (n == 0) return done == made.out_size;
+    std::size_t got = 0;
+    while (got < static_cast<std::size_t>(n)) {
+      const ssize_t r = ::pread(deflated.stream_fd(), from_stream.data() + got,
+                                static_cast<std::size_t>(n) - got, static_cast<off_t>(done + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) ThrowIo(archive_path, errno);
+      if (r == 0) return false;
+      got += static_cast<std::size_t>(r);
+    }
+    if (std::memcmp(from_zip.data(), from_stream.data(), got) != 0) return false;
+    done += got;
+  }
 }
 
 void ZipExtractExpected(const std::string& archive_path,

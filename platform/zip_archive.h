@@ -73,11 +73,12 @@ void ZipAddOrReplaceDeflated(const std::string& archive_path, const std::string&
 // failure is left for that first archive to report.
 void LoadZipLibrary() noexcept;
 
-// A member deflated before its archive is written, on all cores: the raw
+// A member deflated before its archive is written, on all cores, each block
+// inflated again and compared with its source as it is made: the raw
 // deflate stream waits in an unnamed file beside `archive_path` (gone with
 // the object) until ZipCreateDeflated copies it in. libzip is loaded
 // meanwhile, for the archive to come. ZipError when the source cannot be
-// read or the stream cannot be written.
+// read, a block does not give it back, or the stream cannot be written.
 class DeflatedMember {
  public:
   DeflatedMember(const std::string& archive_path, const std::string& source_path);
@@ -112,6 +113,14 @@ bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& me
 // member that does not fit `blocks` (sizes, CRC) is no match.
 bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& member_name,
                           const std::string& source_path, const DeflateOutcome& blocks);
+
+// The check for a member ZipCreateDeflated wrote from `deflated`, whose
+// blocks were each inflated again as they were made: true when the member's
+// method, sizes and CRC are the stream's and its bytes are the stream's,
+// byte for byte. Together that is the member inflated and compared with its
+// source.
+bool ZipMemberHoldsStream(const std::string& archive_path, const std::string& member_name,
+                          const DeflatedMember& deflated);
 
 // Extracts the expected members into `dest_dir` under their upper-case names.
 // The archive must hold each expected member exactly once, as a bare name,

@@ -148,6 +148,20 @@ TEST_F(ZipArchiveTest, ANewArchiveIsWrittenWholeOrNotAtAll) {
   EXPECT_TRUE(ZipMemberMatchesFile(Path("A.ZIP"), "AGAIN.DAT", Path("small")));
   EXPECT_EQ(RunProgram({"unzip", "-tqq", Path("A.ZIP")}), 0);
 
+  // Each member holds its own stream, byte for byte.
+  EXPECT_TRUE(ZipMemberHoldsStream(Path("A.ZIP"), "NOISE.DAT", big));
+  EXPECT_TRUE(ZipMemberHoldsStream(Path("A.ZIP"), "again.dat", small));
+  EXPECT_FALSE(ZipMemberHoldsStream(Path("A.ZIP"), "NOISE.DAT", small));
+  EXPECT_FALSE(ZipMemberHoldsStream(Path("A.ZIP"), "SMALL.DAT", big));
+  EXPECT_FALSE(ZipMemberHoldsStream(Path("A.ZIP"), "OTHER.DAT", small));
+  {
+    std::string bytes = Read(Path("A.ZIP"));
+    bytes[bytes.size() / 2] ^= 0x20;  // inside NOISE.DAT's deflated bytes
+    Write("A2.ZIP", bytes);
+  }
+  EXPECT_FALSE(ZipMemberHoldsStream(Path("A2.ZIP"), "NOISE.DAT", big));
+  EXPECT_TRUE(ZipMemberHoldsStream(Path("A2.ZIP"), "SMALL.DAT", small));
+
   // Something already there is never written over.
   const std::string before = Read(Path("A.ZIP"));
   EXPECT_THROW(ZipCreateDeflated(Path("A.ZIP"), {{"SMALL.DAT", &small}}), ZipError);
