@@ -64,8 +64,9 @@ void SendTaken(StepRecord& step) {
     step.Save();
   }
   PackAndSend(plan, step);
-  RemoveDurably(WorkFile(kTakenRecords));
-  RemoveDurably(WorkFile(kTakenSeenBy));
+  // Both gone for good before the step record: taken records left without
+  // it would be packed again, as a new batch.
+  RemoveDurably({WorkFile(kTakenRecords), WorkFile(kTakenSeenBy)});
   step.Remove();
 }
 

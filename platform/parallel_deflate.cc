@@ -241,7 +241,11 @@ bool ParallelDeflate(int in_fd, int out_fd, const DeflateOptions& options, Defla
   };
 
   std::vector<std::thread> threads;
-  for (int w = 0; w < workers; ++w) threads.push_back(QuietThread(worker));
+  if (blocks == 1) {
+    worker();  // a small file: not worth a thread
+  } else {
+    for (int w = 0; w < workers; ++w) threads.push_back(QuietThread(worker));
+  }
   bool ok = true;
   int error = 0;
   outcome = DeflateOutcome{};
