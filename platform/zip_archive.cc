@@ -610,6 +610,20 @@ bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& me
 
 namespace {
 
+// The index of `member_name` when the archive says it is deflated, with the
+// sizes and CRC of `made`; -1 otherwise. `st` is its entry.
+zip_int64_t IndexFitting(zip_t* za, const std::string& archive_path, const std::string& member_name,
+                         const DeflateOutcome& made, zip_stat_t& st) {
+  const zip_int64_t index = zip_name_locate(za, member_name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+  if (index < 0) return -1;
+  CheckZip(za, zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &st), archive_path);
+  const bool fits = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
+                    (st.valid & ZIP_STAT_SIZE) && st.size == made.in_size &&
+                    (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size == made.out_size &&
+                    (st.valid & ZIP_STAT_CRC) && st.crc == made.crc;
+  return fits ? index : -1;
+}
+
 // Inflates block `i` of `raw` (the member's deflated bytes, the block at
 // `at`) from the file's bytes before it and compares what comes out with the
 // file's bytes of the block; adds the block's CRC-32 to `crc`.
@@ -645,22 +659,14 @@ bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& me
   if (blocks.block_sizes.empty() || blocks.block_input == 0 || blocks.block_input > (1u << 30))
     return ZipMemberMatchesFile(archive_path, member_name, source_path);
   ZipHandle za = OpenArchive(archive_path, ZIP_RDONLY | ZIP_CHECKCONS);
-  const zip_int64_t index =
-      zip_name_locate(za.get(), member_name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
-  if (index < 0) return false;
   zip_stat_t st;
-  CheckZip(za.get(), zip_stat_index(za.get(), static_cast<zip_uint64_t>(index), 0, &st),
-           archive_path);
+  const zip_int64_t index = IndexFitting(za.get(), archive_path, member_name, blocks, st);
   uint64_t total = 0;
   for (uint64_t size : blocks.block_sizes) total += size;
-  const bool fits =
-      (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
-      (st.valid & ZIP_STAT_SIZE) && st.size == blocks.in_size && (st.valid & ZIP_STAT_COMP_SIZE) &&
-      st.comp_size == total && total == blocks.out_size && (st.valid & ZIP_STAT_CRC) &&
-      st.crc == blocks.crc &&
-      blocks.block_sizes.size() ==
-          std::max<uint64_t>(1, (blocks.in_size + blocks.block_input - 1) / blocks.block_input);
-  if (!fits) return false;
+  if (index < 0 || total != blocks.out_size ||
+      blocks.block_sizes.size() !=
+          std::max<uint64_t>(1, (blocks.in_size + blocks.block_input - 1) / blocks.block_input))
+    return false;
   OwnedFd source = OpenFile(source_path, O_RDONLY);
   if (!source.Valid()) ThrowIo(source_path, errno);
   struct stat file;
@@ -722,17 +728,9 @@ bool ZipMemberHoldsStream(const std::string& archive_path, const std::string& me
                           const DeflatedMember& deflated) {
   const DeflateOutcome& made = deflated.outcome();
   ZipHandle za = OpenArchive(archive_path, ZIP_RDONLY | ZIP_CHECKCONS);
-  const zip_int64_t index =
-      zip_name_locate(za.get(), member_name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
-  if (index < 0) return false;
   zip_stat_t st;
-  CheckZip(za.get(), zip_stat_index(za.get(), static_cast<zip_uint64_t>(index), 0, &st),
-           archive_path);
-  const bool fits = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
-                    (st.valid & ZIP_STAT_SIZE) && st.size == made.in_size &&
-                    (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size == made.out_size &&
-                    (st.valid & ZIP_STAT_CRC) && st.crc == made.crc;
-  if (!fits) return false;
+  const zip_int64_t index = IndexFitting(za.get(), archive_path, member_name, made, st);
+  if (index < 0) return false;
   ZipFileHandle zf(zip_fopen_index(za.get(), static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED));
   if (!zf) throw FromZipError(zip_get_error(za.get()), archive_path);
   std::vector<char> from_zip(kChunk * 4), from_stream(kChunk * 4);
