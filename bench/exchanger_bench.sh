@@ -10,7 +10,8 @@
 #     against `unzip -p ... UFO.TMP >> UFO.DAT` and `sync UFO.DAT`;
 #   - pack: a run that packs a ufo.tmp of 100,000 and 1,000,000 records
 #     (node.dat empty) against `pigz -6 -p N` of the same file, N the
-#     exchanger's thread count (the machine's cores, at most eight).
+#     exchanger's thread count (the machine's cores, at most eight), and
+#     against the same with its output synced.
 #
 #   bench/exchanger_bench.sh     (PAIRS=9; ZARKPOST=path to time another build)
 set -euo pipefail
@@ -85,6 +86,10 @@ for n in 100000 1000000; do
   prep_pack() { door ''; cp "$file" door/UFO.TMP; }
   prep_pigz() { rm -f packed.gz; }
   pigz_pack() { pigz -6 -p "$threads" -c "$file" > packed.gz; }
+  pigz_pack_sync() { pigz_pack && sync packed.gz; }
   echo "pack of a ufo.tmp of $n records (node.dat empty), zarkpost on $threads threads:"
   pairs "zarkpost run" "pigz -6 -p $threads" prep_pack run_zarkpost prep_pigz pigz_pack
+  # The run ends with its archive and every step on disk: the same anchor
+  # with its one file synced shows how much of the gap is the disk's.
+  pairs "zarkpost run" "pigz -6 -p $threads; sync" prep_pack run_zarkpost prep_pigz pigz_pack_sync
 done

@@ -1,6 +1,8 @@
 #include "exchanger/outbound.h"
 
 #include <cstdio>
+#include <future>
+#include <optional>
 
 #include "exchanger/console.h"
 #include "exchanger/error_line.h"
@@ -16,6 +18,8 @@
 #include "platform/dos_name.h"
 #include "platform/durable_file.h"
 #include "platform/error.h"
+#include "platform/quiet_thread.h"
+#include "platform/zip_archive.h"
 #include "records/records_lock.h"
 
 namespace {
@@ -37,20 +41,32 @@ SendPlan OutboundPlan() {
 // Packs and sends what was taken from ufo.tmp, from wherever it got to, then
 // lets it go.
 void SendTaken(StepRecord& step) {
+  SendPlan plan = OutboundPlan();
+  std::optional<DeflatedMember> records;
   if (step.Get("batch").empty()) {
     // A new batch: it carries an id that brings it to every node once.
     BatchTrail trail;
     trail.origin = OwnAddress(Exchange.config);
     trail.batch = NewBatchId(Exchange.config);
     trail.passed = {trail.origin};
-    RecordBatchSeen(trail.batch, RecordsFileHash(WorkFile(kTakenRecords)));
+    // The records are hashed on one thread while the others deflate them
+    // for the pack: the same file, read once from the disk. Nothing of it
+    // is kept on disk, so a killed run leaves nothing to undo.
+    std::future<std::string> hash = QuietAsync([&plan] { return RecordsFileHash(plan.records); });
+    try {
+      plan.packedRecords = &records.emplace(plan.scratchArchive, plan.records);
+    } catch (const ZipError& e) {
+      RaiseArchiveError(e);
+    }
+    RecordBatchSeen(trail.batch, hash.get());
     WriteFileAtomically(WorkFile(kTakenSeenBy), SeenByText(Exchange.config, trail));
     step.Set("batch", trail.batch);
     step.Save();
   }
-  PackAndSend(OutboundPlan(), step);
-  RemoveDurably(WorkFile(kTakenRecords));
-  RemoveDurably(WorkFile(kTakenSeenBy));
+  PackAndSend(plan, step);
+  // Both gone for good before the step record: taken records left without
+  // it would be packed again, as a new batch.
+  RemoveDurably({WorkFile(kTakenRecords), WorkFile(kTakenSeenBy)});
   step.Remove();
 }
 

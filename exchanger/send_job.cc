@@ -106,7 +106,7 @@ void Pack(const SendPlan& plan, const std::string& archive) {
     RequirePlainFile(plan.records);
     RequirePlainFile(plan.seenBy);
     ::unlink(plan.scratchArchive.c_str());
-    PackExchangeArchive(plan.scratchArchive, plan.seenBy, plan.records);
+    PackExchangeArchive(plan.scratchArchive, plan.seenBy, plan.records, plan.packedRecords);
     SyncFile(plan.scratchArchive);
     if (::rename(plan.scratchArchive.c_str(), plan.keptArchive.c_str()) != 0)
       RaiseErrno(errno, 0, plan.keptArchive);

@@ -12,6 +12,8 @@
 
 #include "exchanger/step_record.h"
 
+class DeflatedMember;
+
 // How a job's staged message in the netmail folder ends: spared by the
 // clean-up of killed runs' scratch, since its step record relies on it.
 inline constexpr const char* kStagedMessageEnd = ".stage";
@@ -24,6 +26,8 @@ struct SendPlan {
   std::set<std::string> leaveOut;     // addresses (AddressKey) not sent to
   bool numberLeftOut = false;         // a left-out node still takes a message number
   bool onlyForSomeone = false;        // nothing is packed when no node is to get it
+  const DeflatedMember* packedRecords =
+      nullptr;  // the UFO.TMP member, deflated already by this run
 };
 
 // Runs the steps `step` has not done yet (its key "send": "" to start, then

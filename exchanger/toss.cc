@@ -47,9 +47,7 @@ bool Exists(const std::string& path) {
 }
 
 void RemoveReceivedMembers() {
-  RemoveDurably(WorkFile(kSeenByName));
-  RemoveDurably(WorkFile(kReceivedRecords));
-  RemoveDurably(WorkFile(kForwardSeenBy));
+  RemoveDurably({WorkFile(kSeenByName), WorkFile(kReceivedRecords), WorkFile(kForwardSeenBy)});
 }
 
 // The received archives waiting in `inboundDir`, oldest first.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -93,4 +94,17 @@ void RemoveDurably(const std::string& path) {
     RaiseErrno(errno, 0, path);
   }
   SyncFolder(FolderOf(path));
+}
+
+void RemoveDurably(const std::vector<std::string>& paths) {
+  std::vector<std::string> folders;
+  for (const std::string& path : paths) {
+    if (::unlink(path.c_str()) != 0) {
+      if (errno == ENOENT) continue;
+      RaiseErrno(errno, 0, path);
+    }
+    const std::string folder = FolderOf(path);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  for (const std::string& folder : folders) SyncFolder(folder);
 }

@@ -3,6 +3,7 @@
 // in one step, data and folders put on disk before the next step relies on
 // them. Failures throw DoorError (platform/error.h).
 #include <string>
+#include <vector>
 
 // Replaces `path` with `bytes`: written to a temporary file beside it, put on
 // disk, renamed over it, the folder put on disk. A link planted at `path` is
@@ -23,6 +24,9 @@ void SyncFolder(const std::string& dir);
 
 // Deletes `path` and puts its folder on disk; a missing file is no error.
 void RemoveDurably(const std::string& path);
+// The same for several files: all deleted first, then each folder put on
+// disk once, for callers to whom any of them coming back alone is alike.
+void RemoveDurably(const std::vector<std::string>& paths);
 
 // The folder part of a path ("." for a bare name).
 std::string FolderOf(const std::string& path);

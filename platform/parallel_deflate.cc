@@ -1,7 +1,5 @@
 #include "platform/parallel_deflate.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -10,12 +8,15 @@
 #include <cerrno>
 #include <condition_variable>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "platform/quiet_thread.h"
 
 namespace {
 
@@ -113,6 +114,44 @@ void BlockDeflater::Deflate(std::string_view dictionary, std::string_view input,
   out.resize(out.size() - z->avail_out);
 }
 
+BlockInflater::BlockInflater() : stream_(new z_stream{}) {
+  auto* z = static_cast<z_stream*>(stream_);
+  if (inflateInit2(z, -MAX_WBITS) != Z_OK) {
+    delete z;
+    throw std::bad_alloc();
+  }
+}
+
+BlockInflater::~BlockInflater() {
+  auto* z = static_cast<z_stream*>(stream_);
+  inflateEnd(z);
+  delete z;
+}
+
+bool BlockInflater::GivesBack(std::string_view dictionary, std::string_view deflated, bool last,
+                              std::string_view expected) {
+  auto* z = static_cast<z_stream*>(stream_);
+  // Blocks beyond zlib's counts are never made here.
+  if (deflated.size() > UINT_MAX / 2 || expected.size() > UINT_MAX / 2) return false;
+  if (inflateReset(z) != Z_OK) return false;
+  if (dictionary.size() > kDictionary) dictionary.remove_prefix(dictionary.size() - kDictionary);
+  if (!dictionary.empty() &&
+      inflateSetDictionary(z, reinterpret_cast<const Bytef*>(dictionary.data()),
+                           static_cast<uInt>(dictionary.size())) != Z_OK)
+    return false;
+  // One byte more than expected: a stream that gives more does not match.
+  out_.resize(expected.size() + 1);
+  z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+  z->avail_in = static_cast<uInt>(deflated.size());
+  z->next_out = reinterpret_cast<Bytef*>(out_.data());
+  z->avail_out = static_cast<uInt>(out_.size());
+  const int rc = inflate(z, Z_SYNC_FLUSH);
+  const std::size_t made = out_.size() - z->avail_out;
+  if (z->avail_in != 0 || made != expected.size() || (last ? rc != Z_STREAM_END : rc != Z_OK))
+    return false;
+  return expected.empty() || std::memcmp(out_.data(), expected.data(), expected.size()) == 0;
+}
+
 uint32_t Crc32(uint32_t crc, std::string_view bytes) {
   uLong c = crc;
   while (!bytes.empty()) {
@@ -147,8 +186,10 @@ bool ParallelDeflate(int in_fd, int out_fd, const DeflateOptions& options, Defla
 
   auto worker = [&] {
     std::unique_ptr<BlockDeflater> deflater;
+    std::unique_ptr<BlockInflater> inflater;
     try {
       deflater = std::make_unique<BlockDeflater>(options.level);
+      if (options.check) inflater = std::make_unique<BlockInflater>();
     } catch (const std::bad_alloc&) {
       {
         std::lock_guard<std::mutex> lock(mutex);
@@ -173,15 +214,21 @@ bool ParallelDeflate(int in_fd, int out_fd, const DeflateOptions& options, Defla
       const uint64_t start = b * block;
       const std::size_t length = static_cast<std::size_t>(std::min<uint64_t>(block, size - std::min(size, start)));
       const std::size_t dictionary = static_cast<std::size_t>(std::min<uint64_t>(kDictionary, start));
-      const bool ok = ReadExactly(in_fd, reinterpret_cast<unsigned char*>(in.data()), dictionary + length,
-                                  start - dictionary);
-      const int error = ok ? 0 : errno;
+      bool ok = ReadExactly(in_fd, reinterpret_cast<unsigned char*>(in.data()), dictionary + length,
+                            start - dictionary);
+      int error = ok ? 0 : errno;
       if (ok) {
+        const std::string_view before(in.data(), dictionary);
         const std::string_view text(in.data() + dictionary, length);
+        const bool last = b + 1 == blocks;
         slot.out.clear();
-        deflater->Deflate(std::string_view(in.data(), dictionary), text, b + 1 == blocks, slot.out);
+        deflater->Deflate(before, text, last, slot.out);
         slot.crc = Crc32(0, text);
         slot.in_size = length;
+        if (inflater && !inflater->GivesBack(before, slot.out, last, text)) {
+          ok = false;
+          error = EIO;
+        }
       }
       {
         std::lock_guard<std::mutex> lock(mutex);
@@ -193,14 +240,11 @@ bool ParallelDeflate(int in_fd, int out_fd, const DeflateOptions& options, Defla
     }
   };
 
-  // The workers take no signals: those are for the thread that waits for input.
   std::vector<std::thread> threads;
-  {
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    for (int w = 0; w < workers; ++w) threads.emplace_back(worker);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (blocks == 1) {
+    worker();  // a small file: not worth a thread
+  } else {
+    for (int w = 0; w < workers; ++w) threads.push_back(QuietThread(worker));
   }
   bool ok = true;
   int error = 0;

@@ -25,8 +25,13 @@ struct DeflateOutcome {
 
 struct DeflateOptions {
   int level = 6;
-  int workers = 0;                       // 0: the machine's cores, at most eight
-  std::size_t block_size = 1024 * 1024;  // input bytes per block
+  int workers = 0;  // 0: the machine's cores, at most eight
+  // Input bytes per block: enough blocks to keep every core busy to the end
+  // of a small pack, each still large enough to deflate as well as one stream.
+  std::size_t block_size = 256 * 1024;
+  // Each block inflated again by its worker and compared with what it was
+  // made from; a block that does not give it back fails the deflate (EIO).
+  bool check = false;
 };
 
 // Compresses `in_fd` (a regular file, from offset 0 to its length when
@@ -51,6 +56,25 @@ class BlockDeflater {
 
  private:
   void* stream_;
+};
+
+// The inflater of one block of such a stream (one per thread, reused).
+class BlockInflater {
+ public:
+  // Throws std::bad_alloc when zlib finds no memory.
+  BlockInflater();
+  ~BlockInflater();
+  BlockInflater(const BlockInflater&) = delete;
+  BlockInflater& operator=(const BlockInflater&) = delete;
+
+  // True when `deflated`, inflated with the last 32 KiB of `dictionary` as
+  // the bytes before it, gives exactly `expected` and, for the `last` block,
+  // ends the stream there.
+  bool GivesBack(std::string_view dictionary, std::string_view deflated, bool last, std::string_view expected);
+
+ private:
+  void* stream_;
+  std::string out_;
 };
 
 // CRC-32 of `bytes` following `crc` (the CRC of the bytes before them).

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ TEST(ParallelDeflate, OneStreamOfTheWholeInput) {
   for (const std::string& input : inputs) {
     for (int workers : {1, 3, 8}) {
       for (std::size_t block : {std::size_t{32768}, std::size_t{100000}, std::size_t{1} << 20}) {
+        const bool check = workers != 1;  // the check passes what it must
         SCOPED_TRACE(testing::Message() << input.size() << " bytes, " << workers << " workers, blocks of " << block);
         ScratchDir dir;
         WriteWholeFile(dir.File("in"), input);
@@ -58,6 +60,7 @@ TEST(ParallelDeflate, OneStreamOfTheWholeInput) {
         DeflateOptions options;
         options.workers = workers;
         options.block_size = block;
+        options.check = check;
         DeflateOutcome outcome;
         ASSERT_TRUE(ParallelDeflate(in, out, options, outcome));
         close(in);
@@ -116,5 +119,46 @@ TEST(ParallelDeflate, BlocksDeflatedApartJoinIntoOneStream) {
       EXPECT_TRUE(Inflate(raw) == input);
       EXPECT_EQ(crc, Crc32(0, input));
     }
+  }
+}
+
+// The check of one block: only the very bytes it was made from, inflated
+// from the very text before it, and the end of the stream only where the
+// block ends it.
+TEST(ParallelDeflate, ABlockGivesBackOnlyWhatItWasMadeFrom) {
+  std::mt19937 rng(3);
+  std::string text;
+  while (text.size() < 200000) text += "SAUCER " + std::to_string(rng() % 300) + " OVER THE RIDGE\r\n";
+  const std::string_view before = std::string_view(text).substr(0, 100000);
+  const std::string_view block = std::string_view(text).substr(100000);
+  BlockDeflater deflater(6);
+  std::string middle, last;
+  deflater.Deflate(before, block, false, middle);
+  deflater.Deflate(before, block, true, last);
+  std::string changed(block);
+  changed[changed.size() / 2] ^= 1;
+  std::string other_before(before);
+  std::shuffle(other_before.end() - 32768, other_before.end(), rng);
+  struct Case {
+    const char* what;
+    std::string_view dictionary, deflated;
+    bool last;
+    std::string_view expected;
+    bool gives_back;
+  };
+  const Case cases[] = {
+      {"a middle block", before, middle, false, block, true},
+      {"the last block", before, last, true, block, true},
+      {"a byte changed", before, middle, false, changed, false},
+      {"one byte short", before, middle, false, block.substr(1), false},
+      {"one byte more", before, middle, false, std::string(block) + "x", false},
+      {"its bytes cut short", before, std::string_view(middle).substr(0, middle.size() - 6), false, block, false},
+      {"another text before it", other_before, middle, false, block, false},
+      {"a middle block taken for the end", before, middle, true, block, false},
+      {"the end taken for a middle block", before, last, false, block, false},
+  };
+  BlockInflater inflater;
+  for (const Case& c : cases) {
+    EXPECT_EQ(inflater.GivesBack(c.dictionary, c.deflated, c.last, c.expected), c.gives_back) << c.what;
   }
 }

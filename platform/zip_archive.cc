@@ -1,8 +1,6 @@
 #include "platform/zip_archive.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -18,11 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/error.h"
 #include "platform/clock.h"
 #include "platform/dos_name.h"
-#include "platform/parallel_deflate.h"
+#include "platform/error.h"
 #include "platform/file_io.h"
+#include "platform/parallel_deflate.h"
+#include "platform/quiet_thread.h"
 
 namespace {
 
@@ -212,6 +211,151 @@ zip_int64_t RawDeflateCallback(void* state, void* data, zip_uint64_t len, zip_so
   }
 }
 
+zip_source_t* RawSource(RawDeflateSource& raw, const std::string& name) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_function_create(RawDeflateCallback, &raw, &error);
+  if (source == nullptr) {
+    ZipError e = FromZipError(&error, name);
+    zip_error_fini(&error);
+    throw e;
+  }
+  zip_error_fini(&error);
+  return source;
+}
+
+void SetMemberFields(zip_t* za, zip_uint64_t i, const std::string& archive_path) {
+  // Deflate, so that libzip takes the stream as it is (an old member that
+  // was stored would otherwise make it decompress and store ours).
+  CheckZip(za, zip_set_file_compression(za, i, ZIP_CM_DEFLATE, kDeflateLevel), archive_path);
+  DateTime now = Now();
+  CheckZip(za, zip_file_set_dostime(za, i, DosTime(now), DosDate(now), 0), archive_path);
+  // Made on DOS, plain archive-bit file: what a DOS archiver expects to see.
+  CheckZip(za, zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_DOS, 0x20), archive_path);
+}
+
+// The archive libzip writes, as a source of our own: a new file written in
+// place in large pieces. libzip's own file source writes through a temporary
+// name, and choosing that name starts its encryption library, which costs
+// more than writing a small archive.
+struct NewArchiveFile {
+  std::string path;
+  int fd = -1;
+  std::vector<char> buffer;  // bytes not yet written, from `buffer_at`
+  uint64_t buffer_at = 0;
+  uint64_t position = 0;  // where the next write goes
+  uint64_t end = 0;       // the file's length, counting the buffer
+  zip_error_t error;
+
+  bool Flush() {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+      const ssize_t n = ::pwrite(fd, buffer.data() + done, buffer.size() - done,
+                                 static_cast<off_t>(buffer_at + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        zip_error_set(&error, ZIP_ER_WRITE, errno);
+        return false;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    buffer.clear();
+    buffer_at = position;
+    return true;
+  }
+  void Discard() {
+    if (fd >= 0) {
+      ::close(fd);
+      fd = -1;
+      ::unlink(path.c_str());
+    }
+  }
+};
+
+constexpr std::size_t kArchiveWriteBuffer = 256 * 1024;
+
+zip_int64_t NewArchiveCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* file = static_cast<NewArchiveFile*>(state);
+  switch (cmd) {
+    case ZIP_SOURCE_STAT:
+      // Nothing there yet: libzip starts an empty archive.
+      zip_error_set(&file->error, ZIP_ER_READ, ENOENT);
+      return -1;
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE: return 0;
+    case ZIP_SOURCE_READ:
+    case ZIP_SOURCE_SEEK:
+    case ZIP_SOURCE_TELL: return 0;
+    case ZIP_SOURCE_BEGIN_WRITE:
+      file->fd = ::open(file->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (file->fd < 0) {
+        zip_error_set(&file->error, ZIP_ER_OPEN, errno);
+        return -1;
+      }
+      file->buffer.reserve(kArchiveWriteBuffer);
+      return 0;
+    case ZIP_SOURCE_WRITE: {
+      const auto* bytes = static_cast<const char*>(data);
+      if (file->buffer.size() + len > kArchiveWriteBuffer && !file->Flush()) return -1;
+      if (len >= kArchiveWriteBuffer) {
+        file->buffer.assign(bytes, bytes + len);
+        file->position += len;
+        if (!file->Flush()) return -1;
+      } else {
+        file->buffer.insert(file->buffer.end(), bytes, bytes + len);
+        file->position += len;
+      }
+      file->end = std::max(file->end, file->position);
+      return static_cast<zip_int64_t>(len);
+    }
+    case ZIP_SOURCE_SEEK_WRITE: {
+      auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &file->error);
+      if (args == nullptr) return -1;
+      int64_t base = args->whence == SEEK_SET   ? 0
+                     : args->whence == SEEK_CUR ? static_cast<int64_t>(file->position)
+                                                : static_cast<int64_t>(file->end);
+      const int64_t to = base + args->offset;
+      if (to < 0 ||
+          (args->whence != SEEK_SET && args->whence != SEEK_CUR && args->whence != SEEK_END)) {
+        zip_error_set(&file->error, ZIP_ER_INVAL, 0);
+        return -1;
+      }
+      if (!file->Flush()) return -1;
+      file->position = static_cast<uint64_t>(to);
+      file->buffer_at = file->position;
+      return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(file->position);
+    case ZIP_SOURCE_COMMIT_WRITE: {
+      if (!file->Flush()) return -1;
+      const int fd = file->fd;
+      file->fd = -1;
+      if (::close(fd) != 0) {
+        zip_error_set(&file->error, ZIP_ER_WRITE, errno);
+        ::unlink(file->path.c_str());
+        return -1;
+      }
+      return 0;
+    }
+    case ZIP_SOURCE_ROLLBACK_WRITE: file->Discard(); return 0;
+    case ZIP_SOURCE_REMOVE:
+      if (::unlink(file->path.c_str()) != 0 && errno != ENOENT) {
+        zip_error_set(&file->error, ZIP_ER_REMOVE, errno);
+        return -1;
+      }
+      return 0;
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&file->error, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(
+          ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+          ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
+          ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+          ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+    default: zip_error_set(&file->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+  }
+}
+
 [[noreturn]] void ThrowIo(const std::string& what, int sys) {
   ZipErrorKind kind = sys == ENOENT ? ZipErrorKind::kNotFound : ZipErrorKind::kIo;
   throw ZipError(kind, what + ": " + std::strerror(sys), sys);
@@ -314,15 +458,7 @@ void ZipAddOrReplaceDeflated(const std::string& archive_path, const std::string&
   if (deflated.outcome.in_size > kMaxPlainZipSize || deflated.outcome.out_size > kMaxPlainZipSize)
     throw ZipError(ZipErrorKind::kTooLarge, name + ": too large for a PKZIP 2 archive");
   ZipHandle za = OpenArchive(archive_path, ZIP_CREATE);
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_function_create(RawDeflateCallback, &deflated, &error);
-  if (source == nullptr) {
-    ZipError e = FromZipError(&error, name);
-    zip_error_fini(&error);
-    throw e;
-  }
-  zip_error_fini(&error);
+  zip_source_t* source = RawSource(deflated, name);
 
   zip_int64_t index = zip_name_locate(za.get(), name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
   if (index >= 0) {
@@ -339,16 +475,89 @@ void ZipAddOrReplaceDeflated(const std::string& archive_path, const std::string&
       CheckZip(za.get(), -1, archive_path);
     }
   }
-  auto i = static_cast<zip_uint64_t>(index);
-  // Deflate, so that libzip takes the stream as it is (an old member that
-  // was stored would otherwise make it decompress and store ours).
-  CheckZip(za.get(), zip_set_file_compression(za.get(), i, ZIP_CM_DEFLATE, kDeflateLevel), archive_path);
-  DateTime now = Now();
-  CheckZip(za.get(), zip_file_set_dostime(za.get(), i, DosTime(now), DosDate(now), 0), archive_path);
-  // Made on DOS, plain archive-bit file: what a DOS archiver expects to see.
-  CheckZip(za.get(), zip_file_set_external_attributes(za.get(), i, 0, ZIP_OPSYS_DOS, 0x20), archive_path);
+  SetMemberFields(za.get(), static_cast<zip_uint64_t>(index), archive_path);
 
   zip_t* raw = za.release();
+  if (zip_close(raw) < 0) {
+    ZipError e = FromZipError(zip_get_error(raw), archive_path);
+    zip_discard(raw);
+    throw e;
+  }
+}
+
+DeflatedMember::DeflatedMember(const std::string& archive_path, const std::string& source_path)
+    : stream_(AnonymousFileBeside(archive_path)) {
+  struct stat st;
+  // Our own plain file, never what a link planted there points to.
+  const int in = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (in < 0) ThrowIo(source_path, errno);
+  OwnedFd in_closer(in);
+  if (::fstat(in, &st) != 0) ThrowIo(source_path, errno);
+  if (!S_ISREG(st.st_mode))
+    throw ZipError(ZipErrorKind::kIo, source_path + ": not a regular file", EISDIR);
+  if (static_cast<uint64_t>(st.st_size) > kMaxPlainZipSize)
+    throw ZipError(ZipErrorKind::kTooLarge, source_path + ": too large for a PKZIP 2 archive");
+  // Loading libzip takes as long as deflating a small member: both at once.
+  std::thread loader = QuietThread(LoadZipLibrary);
+  DeflateOptions options;
+  options.level = kDeflateLevel;
+  options.check = true;
+  const bool deflated = ParallelDeflate(in, stream_.Get(), options, outcome_);
+  const int error = errno;
+  loader.join();
+  if (!deflated) ThrowIo(source_path, error);
+  if (outcome_.in_size > kMaxPlainZipSize || outcome_.out_size > kMaxPlainZipSize)
+    throw ZipError(ZipErrorKind::kTooLarge, source_path + ": too large for a PKZIP 2 archive");
+}
+
+void ZipCreateDeflated(const std::string& archive_path, const std::vector<ZipNewMember>& members) {
+  NewArchiveFile file;
+  file.path = archive_path;
+  zip_error_init(&file.error);
+  struct Cleanup {
+    NewArchiveFile& file;
+    ~Cleanup() {
+      file.Discard();
+      zip_error_fini(&file.error);
+    }
+  } cleanup{file};
+  std::vector<RawDeflateSource> raws(members.size());
+  for (RawDeflateSource& raw : raws) zip_error_init(&raw.error);
+  struct RawsFini {
+    std::vector<RawDeflateSource>& raws;
+    ~RawsFini() {
+      for (RawDeflateSource& raw : raws) zip_error_fini(&raw.error);
+    }
+  } raws_fini{raws};
+
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* target = zip_source_function_create(NewArchiveCallback, &file, &error);
+  zip_t* za =
+      target == nullptr ? nullptr : zip_open_from_source(target, ZIP_CREATE | ZIP_EXCL, &error);
+  if (za == nullptr) {
+    if (target != nullptr) zip_source_free(target);
+    ZipError e = FromZipError(&error, archive_path);
+    zip_error_fini(&error);
+    throw e;
+  }
+  zip_error_fini(&error);
+  ZipHandle archive(za);
+  const time_t now = ::time(nullptr);
+  for (std::size_t m = 0; m < members.size(); ++m) {
+    const std::string name = DosMemberName(members[m].name);
+    raws[m].fd = members[m].deflated->stream_fd();
+    raws[m].outcome = members[m].deflated->outcome();
+    raws[m].mtime = now;
+    zip_source_t* source = RawSource(raws[m], name);
+    const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_CP437);
+    if (index < 0) {
+      zip_source_free(source);
+      CheckZip(za, -1, archive_path);
+    }
+    SetMemberFields(za, static_cast<zip_uint64_t>(index), archive_path);
+  }
+  zip_t* raw = archive.release();
   if (zip_close(raw) < 0) {
     ZipError e = FromZipError(zip_get_error(raw), archive_path);
     zip_discard(raw);
@@ -401,12 +610,26 @@ bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& me
 
 namespace {
 
+// The index of `member_name` when the archive says it is deflated, with the
+// sizes and CRC of `made`; -1 otherwise. `st` is its entry.
+zip_int64_t IndexFitting(zip_t* za, const std::string& archive_path, const std::string& member_name,
+                         const DeflateOutcome& made, zip_stat_t& st) {
+  const zip_int64_t index = zip_name_locate(za, member_name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+  if (index < 0) return -1;
+  CheckZip(za, zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &st), archive_path);
+  const bool fits = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
+                    (st.valid & ZIP_STAT_SIZE) && st.size == made.in_size &&
+                    (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size == made.out_size &&
+                    (st.valid & ZIP_STAT_CRC) && st.crc == made.crc;
+  return fits ? index : -1;
+}
+
 // Inflates block `i` of `raw` (the member's deflated bytes, the block at
 // `at`) from the file's bytes before it and compares what comes out with the
 // file's bytes of the block; adds the block's CRC-32 to `crc`.
 bool BlockMatches(int fd, const DeflateOutcome& blocks, const std::string& raw, std::size_t i,
-                  uint64_t at, uint64_t file_size, std::vector<char>& in, std::vector<char>& out,
-                  z_stream& z, uint32_t& crc) {
+                  uint64_t at, uint64_t file_size, std::vector<char>& in, BlockInflater& inflater,
+                  uint32_t& crc) {
   constexpr uint64_t kWindow = 32 * 1024;
   const uint64_t start = i * blocks.block_input;
   const uint64_t length = std::min(blocks.block_input, file_size - std::min(file_size, start));
@@ -420,25 +643,11 @@ bool BlockMatches(int fd, const DeflateOutcome& blocks, const std::string& raw, 
     if (n <= 0) return false;
     got += static_cast<std::size_t>(n);
   }
-  if (inflateReset(&z) != Z_OK) return false;
-  if (window > 0 && inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(in.data()),
-                                         static_cast<uInt>(window)) != Z_OK)
-    return false;
-  // One byte more than the block: a stream that gives more does not match.
-  out.resize(static_cast<std::size_t>(length + 1));
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data() + at));
-  z.avail_in = static_cast<uInt>(blocks.block_sizes[i]);
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int rc = inflate(&z, Z_SYNC_FLUSH);
-  const bool last = i + 1 == blocks.block_sizes.size();
-  const uint64_t made = out.size() - z.avail_out;
-  if (z.avail_in != 0 || made != length || (last ? rc != Z_STREAM_END : rc != Z_OK)) return false;
-  if (length == 0) return true;
-  if (std::memcmp(out.data(), in.data() + window, static_cast<std::size_t>(length)) != 0)
-    return false;
-  crc = static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(in.data() + window), static_cast<uInt>(length)));
+  const std::string_view before(in.data(), static_cast<std::size_t>(window));
+  const std::string_view text(in.data() + window, static_cast<std::size_t>(length));
+  const std::string_view deflated(raw.data() + at, static_cast<std::size_t>(blocks.block_sizes[i]));
+  if (!inflater.GivesBack(before, deflated, i + 1 == blocks.block_sizes.size(), text)) return false;
+  crc = Crc32(0, text);
   return true;
 }
 
@@ -450,22 +659,14 @@ bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& me
   if (blocks.block_sizes.empty() || blocks.block_input == 0 || blocks.block_input > (1u << 30))
     return ZipMemberMatchesFile(archive_path, member_name, source_path);
   ZipHandle za = OpenArchive(archive_path, ZIP_RDONLY | ZIP_CHECKCONS);
-  const zip_int64_t index =
-      zip_name_locate(za.get(), member_name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
-  if (index < 0) return false;
   zip_stat_t st;
-  CheckZip(za.get(), zip_stat_index(za.get(), static_cast<zip_uint64_t>(index), 0, &st),
-           archive_path);
+  const zip_int64_t index = IndexFitting(za.get(), archive_path, member_name, blocks, st);
   uint64_t total = 0;
   for (uint64_t size : blocks.block_sizes) total += size;
-  const bool fits =
-      (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
-      (st.valid & ZIP_STAT_SIZE) && st.size == blocks.in_size && (st.valid & ZIP_STAT_COMP_SIZE) &&
-      st.comp_size == total && total == blocks.out_size && (st.valid & ZIP_STAT_CRC) &&
-      st.crc == blocks.crc &&
-      blocks.block_sizes.size() ==
-          std::max<uint64_t>(1, (blocks.in_size + blocks.block_input - 1) / blocks.block_input);
-  if (!fits) return false;
+  if (index < 0 || total != blocks.out_size ||
+      blocks.block_sizes.size() !=
+          std::max<uint64_t>(1, (blocks.in_size + blocks.block_input - 1) / blocks.block_input))
+    return false;
   OwnedFd source = OpenFile(source_path, O_RDONLY);
   if (!source.Valid()) ThrowIo(source_path, errno);
   struct stat file;
@@ -493,31 +694,23 @@ bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& me
   std::atomic<std::size_t> next{0};
   std::atomic<bool> good{true};
   auto work = [&] {
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+    try {
+      BlockInflater inflater;
+      std::vector<char> in;
+      while (good.load(std::memory_order_relaxed)) {
+        const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= count) break;
+        if (!BlockMatches(source.Get(), blocks, raw, i, at[i], st.size, in, inflater, crcs[i]))
+          good = false;
+      }
+    } catch (const std::bad_alloc&) {
       good = false;
-      return;
     }
-    std::vector<char> in, out;
-    while (good.load(std::memory_order_relaxed)) {
-      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= count) break;
-      if (!BlockMatches(source.Get(), blocks, raw, i, at[i], st.size, in, out, z, crcs[i]))
-        good = false;
-    }
-    inflateEnd(&z);
   };
   const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   const std::size_t workers = std::min<std::size_t>(count, cores);
   std::vector<std::thread> threads;
-  {
-    // The workers take no signals: those are for the thread that runs the program.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  }
+  for (std::size_t w = 1; w < workers; ++w) threads.push_back(QuietThread(work));
   work();
   for (auto& t : threads) t.join();
   if (!good) return false;
@@ -529,6 +722,35 @@ bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& me
         static_cast<z_off_t>(std::min(blocks.block_input, st.size - std::min(st.size, start)))));
   }
   return crc == st.crc;
+}
+
+bool ZipMemberHoldsStream(const std::string& archive_path, const std::string& member_name,
+                          const DeflatedMember& deflated) {
+  const DeflateOutcome& made = deflated.outcome();
+  ZipHandle za = OpenArchive(archive_path, ZIP_RDONLY | ZIP_CHECKCONS);
+  zip_stat_t st;
+  const zip_int64_t index = IndexFitting(za.get(), archive_path, member_name, made, st);
+  if (index < 0) return false;
+  ZipFileHandle zf(zip_fopen_index(za.get(), static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED));
+  if (!zf) throw FromZipError(zip_get_error(za.get()), archive_path);
+  std::vector<char> from_zip(kChunk * 4), from_stream(kChunk * 4);
+  uint64_t done = 0;
+  for (;;) {
+    const zip_int64_t n = zip_fread(zf.get(), from_zip.data(), from_zip.size());
+    if (n < 0) throw FromZipError(zip_file_get_error(zf.get()), archive_path);
+    if (n == 0) return done == made.out_size;
+    std::size_t got = 0;
+    while (got < static_cast<std::size_t>(n)) {
+      const ssize_t r = ::pread(deflated.stream_fd(), from_stream.data() + got,
+                                static_cast<std::size_t>(n) - got, static_cast<off_t>(done + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) ThrowIo(archive_path, errno);
+      if (r == 0) return false;
+      got += static_cast<std::size_t>(r);
+    }
+    if (std::memcmp(from_zip.data(), from_stream.data(), got) != 0) return false;
+    done += got;
+  }
 }
 
 void ZipExtractExpected(const std::string& archive_path,

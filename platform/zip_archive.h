@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/parallel_deflate.h"
 
 enum class ZipErrorKind {
@@ -68,6 +69,37 @@ DeflateOutcome ZipAddOrReplace(const std::string& archive_path, const std::strin
 void ZipAddOrReplaceDeflated(const std::string& archive_path, const std::string& member_name,
                              const std::function<DeflateOutcome(int stream_fd)>& deflate);
 
+// Loads libzip now, where it is loaded at the first archive otherwise; a
+// failure is left for that first archive to report.
+void LoadZipLibrary() noexcept;
+
+// A member deflated before its archive is written, on all cores, each block
+// inflated again and compared with its source as it is made: the raw
+// deflate stream waits in an unnamed file beside `archive_path` (gone with
+// the object) until ZipCreateDeflated copies it in. libzip is loaded
+// meanwhile, for the archive to come. ZipError when the source cannot be
+// read, a block does not give it back, or the stream cannot be written.
+class DeflatedMember {
+ public:
+  DeflatedMember(const std::string& archive_path, const std::string& source_path);
+  const DeflateOutcome& outcome() const { return outcome_; }
+  int stream_fd() const { return stream_.Get(); }
+
+ private:
+  OwnedFd stream_;
+  DeflateOutcome outcome_;
+};
+
+struct ZipNewMember {
+  std::string name;  // upper-cased 8.3
+  const DeflatedMember* deflated;
+};
+
+// Writes a new archive at `archive_path`, which must not exist, holding
+// `members` in order, in one pass and straight into that file; a failure
+// leaves no file there. The caller syncs it.
+void ZipCreateDeflated(const std::string& archive_path, const std::vector<ZipNewMember>& members);
+
 // Every member in archive order.
 std::vector<ZipMember> ZipListMembers(const std::string& archive_path);
 
@@ -81,6 +113,14 @@ bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& me
 // member that does not fit `blocks` (sizes, CRC) is no match.
 bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& member_name,
                           const std::string& source_path, const DeflateOutcome& blocks);
+
+// The check for a member ZipCreateDeflated wrote from `deflated`, whose
+// blocks were each inflated again as they were made: true when the member's
+// method, sizes and CRC are the stream's and its bytes are the stream's,
+// byte for byte. Together that is the member inflated and compared with its
+// source.
+bool ZipMemberHoldsStream(const std::string& archive_path, const std::string& member_name,
+                          const DeflatedMember& deflated);
 
 // Extracts the expected members into `dest_dir` under their upper-case names.
 // The archive must hold each expected member exactly once, as a bare name,

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -82,35 +84,111 @@ int RunProgram(const std::vector<std::string>& argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Both ways of writing an archive: a member at a time, and a new archive
+// from members deflated before.
 TEST_F(ZipArchiveTest, WritesPlainDeflatedDosArchive) {
   std::string records(207 * 3, 'A');
   Write("ufo.tmp", records);
   Write("seenby.dat", "1\r\n234\r\n56\r\n0\r\n");
   ZipAddOrReplace(Path("12253742.UFO"), "seenby.dat", Path("seenby.dat"));
   ZipAddOrReplace(Path("12253742.UFO"), "UFO.TMP", Path("ufo.tmp"));
+  {
+    const DeflatedMember seenBy(Path("NEW.UFO"), Path("seenby.dat"));
+    const DeflatedMember ufoTmp(Path("NEW.UFO"), Path("ufo.tmp"));
+    ZipCreateDeflated(Path("NEW.UFO"), {{"seenby.dat", &seenBy}, {"UFO.TMP", &ufoTmp}});
+  }
 
-  auto members = ZipListMembers(Path("12253742.UFO"));
-  ASSERT_EQ(members.size(), 2u);
-  EXPECT_EQ(members[0].name, "SEENBY.DAT");
-  EXPECT_EQ(members[0].size, 15u);
-  EXPECT_EQ(members[1].name, "UFO.TMP");
-  EXPECT_EQ(members[1].size, 621u);
-  EXPECT_LT(members[1].compressed_size, 621u);  // deflated
+  for (const char* archive : {"12253742.UFO", "NEW.UFO"}) {
+    SCOPED_TRACE(archive);
+    auto members = ZipListMembers(Path(archive));
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].name, "SEENBY.DAT");
+    EXPECT_EQ(members[0].size, 15u);
+    EXPECT_EQ(members[1].name, "UFO.TMP");
+    EXPECT_EQ(members[1].size, 621u);
+    EXPECT_LT(members[1].compressed_size, 621u);  // deflated
 
-  std::string bytes = Read(Path("12253742.UFO"));
-  ASSERT_GE(bytes.size(), 30u);
-  ASSERT_EQ(bytes.substr(0, 4), std::string("PK\3\4"));
-  EXPECT_EQ(Le16(bytes, 4), 20);  // version needed: PKZIP 2.0
-  EXPECT_EQ(Le16(bytes, 8), 8);   // deflate
-  EXPECT_EQ(Le16(bytes, 10), (9 << 11) | (3 << 5) | 4);         // 09:03:08
-  EXPECT_EQ(Le16(bytes, 12), ((1994 - 1980) << 9) | (1 << 5) | 5);  // 5 Jan 1994
-  // No zip64 anywhere: no zip64 end records, no zip64 extra fields.
-  EXPECT_EQ(bytes.find(std::string("PK\6\6")), std::string::npos);
-  EXPECT_EQ(bytes.find(std::string("PK\6\7")), std::string::npos);
-  EXPECT_EQ(Le16(bytes, 28), 0) << "local header carries an extra field";
+    std::string bytes = Read(Path(archive));
+    ASSERT_GE(bytes.size(), 30u);
+    ASSERT_EQ(bytes.substr(0, 4), std::string("PK\3\4"));
+    EXPECT_EQ(Le16(bytes, 4), 20);  // version needed: PKZIP 2.0
+    EXPECT_EQ(Le16(bytes, 8), 8);   // deflate
+    EXPECT_EQ(Le16(bytes, 10), (9 << 11) | (3 << 5) | 4);             // 09:03:08
+    EXPECT_EQ(Le16(bytes, 12), ((1994 - 1980) << 9) | (1 << 5) | 5);  // 5 Jan 1994
+    // No zip64 anywhere: no zip64 end records, no zip64 extra fields.
+    EXPECT_EQ(bytes.find(std::string("PK\6\6")), std::string::npos);
+    EXPECT_EQ(bytes.find(std::string("PK\6\7")), std::string::npos);
+    EXPECT_EQ(Le16(bytes, 28), 0) << "local header carries an extra field";
 
-  if (RunProgram({"unzip", "-v"}) == 0) {
-    EXPECT_EQ(RunProgram({"unzip", "-tqq", Path("12253742.UFO")}), 0) << "Info-ZIP cannot read the archive";
+    if (RunProgram({"unzip", "-v"}) == 0) {
+      EXPECT_EQ(RunProgram({"unzip", "-tqq", Path(archive)}), 0) << "Info-ZIP cannot read the archive";
+    }
+  }
+}
+
+// A new archive goes straight into its file, in pieces larger and smaller
+// than the writer's buffer, or leaves no file at all.
+TEST_F(ZipArchiveTest, ANewArchiveIsWrittenWholeOrNotAtAll) {
+  std::string noise;  // deflates to about its own size: a stream over the buffer
+  uint32_t x = 12345;
+  for (int i = 0; i < 1500000; ++i) noise += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  Write("noise", noise);
+  Write("small", "1\r\n234\r\n56\r\n0\r\n");
+  const DeflatedMember big(Path("A.ZIP"), Path("noise"));
+  const DeflatedMember small(Path("A.ZIP"), Path("small"));
+  ASSERT_GT(big.outcome().out_size, 1000000u);
+  ZipCreateDeflated(Path("A.ZIP"), {{"SMALL.DAT", &small}, {"NOISE.DAT", &big}, {"AGAIN.DAT", &small}});
+  const auto members = ZipListMembers(Path("A.ZIP"));
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[0].name, "SMALL.DAT");
+  EXPECT_EQ(members[1].name, "NOISE.DAT");
+  EXPECT_EQ(members[2].name, "AGAIN.DAT");
+  EXPECT_TRUE(ZipMemberMatchesFile(Path("A.ZIP"), "NOISE.DAT", Path("noise"), big.outcome()));
+  EXPECT_TRUE(ZipMemberMatchesFile(Path("A.ZIP"), "SMALL.DAT", Path("small")));
+  EXPECT_TRUE(ZipMemberMatchesFile(Path("A.ZIP"), "AGAIN.DAT", Path("small")));
+  EXPECT_EQ(RunProgram({"unzip", "-tqq", Path("A.ZIP")}), 0);
+
+  // Each member holds its own stream, byte for byte.
+  EXPECT_TRUE(ZipMemberHoldsStream(Path("A.ZIP"), "NOISE.DAT", big));
+  EXPECT_TRUE(ZipMemberHoldsStream(Path("A.ZIP"), "again.dat", small));
+  EXPECT_FALSE(ZipMemberHoldsStream(Path("A.ZIP"), "NOISE.DAT", small));
+  EXPECT_FALSE(ZipMemberHoldsStream(Path("A.ZIP"), "SMALL.DAT", big));
+  EXPECT_FALSE(ZipMemberHoldsStream(Path("A.ZIP"), "OTHER.DAT", small));
+  {
+    std::string bytes = Read(Path("A.ZIP"));
+    bytes[bytes.size() / 2] ^= 0x20;  // inside NOISE.DAT's deflated bytes
+    Write("A2.ZIP", bytes);
+  }
+  EXPECT_FALSE(ZipMemberHoldsStream(Path("A2.ZIP"), "NOISE.DAT", big));
+  EXPECT_TRUE(ZipMemberHoldsStream(Path("A2.ZIP"), "SMALL.DAT", small));
+
+  // Something already there is never written over.
+  const std::string before = Read(Path("A.ZIP"));
+  EXPECT_THROW(ZipCreateDeflated(Path("A.ZIP"), {{"SMALL.DAT", &small}}), ZipError);
+  EXPECT_EQ(Read(Path("A.ZIP")), before);
+  EXPECT_THROW(ZipCreateDeflated(Path("none/B.ZIP"), {{"SMALL.DAT", &small}}), ZipError);
+
+  // The disk fills half way (a file size limit stands in for it): no file.
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  void (*was)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small_files = old;
+  small_files.rlim_cur = 300000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small_files), 0);
+  try {
+    ZipCreateDeflated(Path("FULL.ZIP"), {{"SMALL.DAT", &small}, {"NOISE.DAT", &big}});
+    ADD_FAILURE() << "a write past the limit was taken";
+  } catch (const ZipError& e) {
+    EXPECT_EQ(e.kind(), ZipErrorKind::kIo);
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, was);
+  EXPECT_FALSE(fs::exists(Path("FULL.ZIP")));
+
+  // A member's source is a plain file of its own, never a link.
+  fs::create_symlink(Path("small"), Path("link"));
+  for (const char* source : {"link", "missing"}) {
+    EXPECT_THROW(DeflatedMember(Path("C.ZIP"), Path(source)), ZipError) << source;
   }
 }
 
@@ -173,12 +251,13 @@ TEST_F(ZipArchiveTest, MemberMatchesFileSeesEveryDifference) {
   EXPECT_FALSE(ZipMemberMatchesFile(Path("X.ZIP"), "UFO.TMP", Path("changed")));
 }
 
-// The check by blocks, on a member of several 1 MiB blocks (and an empty
-// one): the same file matches, a change in any block, a shorter or longer
-// file and another member's blocks do not; the plain check agrees.
+// The check by blocks, on a member of several blocks (and an empty one): the same file matches, a
+// change in any block, a shorter or longer file and another member's blocks do not; the plain check
+// agrees.
 TEST_F(ZipArchiveTest, MemberMatchesFileByBlocksSeesEveryDifference) {
   std::string content;
-  for (int i = 0; content.size() < 3500000; ++i)
+  for (int i = 0;
+       content.size() < 3 * DeflateOptions{}.block_size + DeflateOptions{}.block_size / 2; ++i)
     content += "SIGHTING " + std::to_string(i * 7919 % 100003) + "\r\n";
   Write("src", content);
   Write("empty", "");
@@ -194,8 +273,9 @@ TEST_F(ZipArchiveTest, MemberMatchesFileByBlocksSeesEveryDifference) {
     std::string bytes;
   };
   std::vector<Case> cases = {{"longer", content + "y"}, {"shorter", content.substr(1)}};
-  for (std::size_t at : {std::size_t{0}, std::size_t{1048575}, std::size_t{1048576},
-                         std::size_t{2500000}, content.size() - 1}) {
+  const std::size_t block = static_cast<std::size_t>(blocks.block_input);
+  for (std::size_t at :
+       {std::size_t{0}, block - 1, block, 2 * block + block / 2, content.size() - 1}) {
     std::string changed = content;
     changed[at] = changed[at] == 'z' ? 'y' : 'z';
     cases.push_back({"changed", changed});

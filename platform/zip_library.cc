@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/zip_archive.h"
 
 #ifndef ZARK_LIBZIP_SONAME
 #define ZARK_LIBZIP_SONAME "libzip.so.4"
@@ -25,6 +26,18 @@ void* Library() {
   }();
   return handle;
 }
+
+}  // namespace
+
+void LoadZipLibrary() noexcept {
+  try {
+    (void)Library();
+  } catch (...) {
+    // Told where an archive is first used, from there.
+  }
+}
+
+namespace {
 
 template <typename Function>
 Function Resolve(const char* name) {
@@ -70,6 +83,7 @@ ZARK_FORWARD(zip_error_t*, zip_get_error, (zip_t* a), (a))
 ZARK_FORWARD(zip_int64_t, zip_get_num_entries, (zip_t* a, zip_flags_t b), (a, b))
 ZARK_FORWARD(zip_int64_t, zip_name_locate, (zip_t* a, const char* b, zip_flags_t c), (a, b, c))
 ZARK_FORWARD(zip_t*, zip_open, (const char* a, int b, int* c), (a, b, c))
+ZARK_FORWARD(zip_t*, zip_open_from_source, (zip_source_t * a, int b, zip_error_t* c), (a, b, c))
 ZARK_FORWARD(int, zip_set_file_compression, (zip_t* a, zip_uint64_t b, zip_int32_t c, zip_uint32_t d),
              (a, b, c, d))
 ZARK_FORWARD(zip_source_t*, zip_source_buffer, (zip_t* a, const void* b, zip_uint64_t c, int d), (a, b, c, d))
