@@ -516,6 +516,9 @@ class OrderedPass {
   alignas(64) std::atomic<int64_t> next_claim_{0};
   alignas(64) std::atomic<std::size_t> held_bytes_{0};  // outcomes done and not yet let go
   std::atomic<bool> stopping_{false};                   // stop_, read without the lock
+  // Written under the lock; the caller spins on it without the lock, so it
+  // has a line of its own, not the lock's, which every block writes.
+  alignas(64) std::atomic<bool> caller_waiting_{false};
   alignas(64) SpinningMutex mutex_;
   // The rest under the lock.
   std::deque<int64_t> ready_;       // done blocks with outcomes, every block before them done
@@ -525,8 +528,6 @@ class OrderedPass {
   std::size_t ready_bytes_ = 0;
   std::size_t spare_bytes_ = 0;
   int workers_waiting_ = 0;
-  std::atomic<bool> caller_waiting_{
-      false};  // written under the lock, read without it while spinning
   bool fed_ = false;
   bool stop_ = false;
   bool caller_done_ = false;
