@@ -16,6 +16,10 @@
 // the median and range of the pair ratios. Asserts nothing.
 //
 //   stats_search_bench [pairs] [records ...]     (default 9 pairs; 100000 1000000 10000000)
+//
+// With ZARK_BENCH_DATA set to a folder, the data files are kept there
+// (UFO-<records>.DAT) and made only when missing, so that two builds can be
+// timed on the same files without writing 2 GB for each run.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -137,10 +141,15 @@ long long FirstMatch(const std::string& dat, const std::string& word, const Scan
 }
 
 void Measure(int pairs, long records) {
+  const char* kept = std::getenv("ZARK_BENCH_DATA");
   char dir_template[] = "/tmp/zark-bench-XXXXXX";
-  const std::string dir = mkdtemp(dir_template);
-  const std::string dat = dir + "/UFO.DAT";
-  MakeData(dat, records);
+  const std::string dir = kept != nullptr && *kept != 0 ? kept : mkdtemp(dir_template);
+  const std::string dat = dir + "/UFO-" + std::to_string(records) + ".DAT";
+  if (!std::filesystem::exists(dat) ||
+      std::filesystem::file_size(dat) != static_cast<std::uintmax_t>(records) * kRecordSize) {
+    MakeData(dat + ".new", records);
+    std::filesystem::rename(dat + ".new", dat);
+  }
   const int cores = ScanWorkers();
   const ScanOptions one{1, 1024}, several{cores, 1024};
   const std::string n = std::to_string(cores);
@@ -196,7 +205,7 @@ void Measure(int pairs, long records) {
                  [&] { sink += ReadFloor(dat, 1); }));
   std::printf("\n");
   if (sink == 42) std::printf(" ");
-  std::filesystem::remove_all(dir);
+  if (kept == nullptr || *kept == 0) std::filesystem::remove_all(dir);
 }
 
 }  // namespace

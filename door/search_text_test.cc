@@ -72,8 +72,11 @@ TEST(SearchMatcher, AgreesWithTheSearchTextEverywhere) {
     if (n % 3 == 0) r = Record("SAUCER", "01/20/92", "CE3", "AL");
     if (n % 7 == 0) std::fill(r.bytes.begin() + 40 + rng() % 160, r.bytes.end(), '\0');
     const std::string text = SearchText(r);
-    std::vector<std::string> words = {"", " ", "A", "SAUCER", "92 SAUCER", "CE3   AL", std::string(53, ' '),
-                                      std::string(54, ' '), std::string(1, '\0'), "a"};
+    std::vector<std::string> words = {"", " ", "A", "SAUCER", "92 SAUCER", "CE3   AL",
+                                      std::string(53, ' '), std::string(54, ' '),
+                                      std::string(1, '\0'), "a",
+                                      // words whose sifted pair or byte is not their start
+                                      " SAUCER", "R CE3", "A A", "3 ", "  A", "2 S"};
     for (int w = 0; w < 8; ++w) {
       const std::size_t at = rng() % text.size();
       words.push_back(text.substr(at, 1 + rng() % (text.size() - at)));

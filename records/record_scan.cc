@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -192,8 +193,7 @@ class OrderedPass {
         blocks_((static_cast<int64_t>(file.count) + per_block_ - 1) / per_block_),
         workers_(Workers(options, blocks_)),
         budget_(options.ahead_bytes > 0 ? options.ahead_bytes : kDefaultAheadBytes),
-        slots_(static_cast<std::size_t>(std::clamp<int64_t>(
-            static_cast<int64_t>(budget_ / 1024), 4 * static_cast<int64_t>(workers_), kRing))) {
+        slots_(RingSize(budget_, workers_, blocks_)) {
     for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i].turn.store(static_cast<int64_t>(i));
   }
 
@@ -229,6 +229,15 @@ class OrderedPass {
   // prefix of the file has grown by kWakeDistance blocks since it waited.
   static constexpr std::size_t kBatchBlocks = 64;
   static constexpr int64_t kWakeDistance = 256;
+  static constexpr std::chrono::microseconds kSpinAtTheEnd{200};
+
+  // A slot per KiB of the budget, at least four per worker, and no more
+  // than there are blocks: a small file's pass need not set up 4096.
+  static std::size_t RingSize(std::size_t budget, int workers, int64_t blocks) {
+    const int64_t wanted = std::clamp<int64_t>(static_cast<int64_t>(budget / 1024),
+                                               4 * static_cast<int64_t>(workers), kRing);
+    return static_cast<std::size_t>(std::clamp<int64_t>(std::min(wanted, blocks), 1, kRing));
+  }
 
   // Block b uses slot b % size, once the block before it there has let it
   // go: `turn` is the block whose it is now.
@@ -423,6 +432,23 @@ class OrderedPass {
     caller_cv_.notify_all();
   }
 
+  // Once every block is claimed, what the caller waits for is the last few
+  // blocks, a fraction of a millisecond away: it spins for a while (the
+  // lock let go) rather than sleep, since a wake-up from sleep can take as
+  // long as such a block. Returns whether it was woken meanwhile.
+  bool SpunForWake(std::unique_lock<SpinningMutex>& lock) {
+    lock.unlock();
+    const auto until = std::chrono::steady_clock::now() + kSpinAtTheEnd;
+    for (int i = 1; caller_waiting_.load(std::memory_order_relaxed); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+    lock.lock();
+    return !caller_waiting_;
+  }
+
   // The calling thread: takes the ready blocks in batches, in file order.
   void Feed() {
     std::vector<int64_t> batch;
@@ -440,6 +466,9 @@ class OrderedPass {
       prefix_at_wait_ = prefix_;
       while (ready_.empty() && !CallerHasWork()) {
         caller_waiting_ = true;
+        if (caller_reads_ && next_claim_.load(std::memory_order_relaxed) >= blocks_ &&
+            SpunForWake(lock))
+          continue;
         caller_cv_.wait(lock);
       }
       caller_waiting_ = false;
@@ -470,6 +499,9 @@ class OrderedPass {
     }
   }
 
+  // Read by every thread for every block, written by none: on lines of
+  // their own, apart from what the threads write (the claims, the lock),
+  // which would otherwise make every read a miss.
   const ScanFile& file_;
   const Format& format_;
   const Take& take_;
@@ -479,14 +511,15 @@ class OrderedPass {
   const int64_t blocks_;
   const int workers_;
   const std::size_t budget_;
-
-  SpinningMutex mutex_;
-  std::condition_variable_any room_cv_;    // workers wait here for a slot or for the budget
-  std::condition_variable_any caller_cv_;  // the caller waits here for a batch
   std::vector<Slot> slots_;
-  std::atomic<int64_t> next_claim_{0};
-  std::atomic<std::size_t> held_bytes_{0};  // outcomes done and not yet let go
-  std::atomic<bool> stopping_{false};       // stop_, read without the lock
+
+  alignas(64) std::atomic<int64_t> next_claim_{0};
+  alignas(64) std::atomic<std::size_t> held_bytes_{0};  // outcomes done and not yet let go
+  std::atomic<bool> stopping_{false};                   // stop_, read without the lock
+  // Written under the lock; the caller spins on it without the lock, so it
+  // has a line of its own, not the lock's, which every block writes.
+  alignas(64) std::atomic<bool> caller_waiting_{false};
+  alignas(64) SpinningMutex mutex_;
   // The rest under the lock.
   std::deque<int64_t> ready_;       // done blocks with outcomes, every block before them done
   std::vector<std::string> spare_;  // outcome buffers to use again
@@ -495,10 +528,13 @@ class OrderedPass {
   std::size_t ready_bytes_ = 0;
   std::size_t spare_bytes_ = 0;
   int workers_waiting_ = 0;
-  bool caller_waiting_ = false;
   bool fed_ = false;
   bool stop_ = false;
   bool caller_done_ = false;
+  // Workers wait on the first for a slot or for the budget, the caller on
+  // the second for a batch.
+  alignas(64) std::condition_variable_any room_cv_;
+  std::condition_variable_any caller_cv_;
   std::exception_ptr failure_;
 };
 

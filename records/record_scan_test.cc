@@ -1,9 +1,11 @@
 #include "records/record_scan.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -157,6 +159,32 @@ TEST(RecordScan, TheFirstMatchIsTheSmallestRecordNumber) {
         EXPECT_EQ(all, sorted);
       }
     }
+  }
+}
+
+// Once every block is claimed the caller spins for the last ones before it
+// sleeps: a last block slower than the spin still reaches it, whether it
+// holds the match or the pass ends without one.
+TEST(RecordScan, TheCallerGetsALastBlockSlowerThanItsWait) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int n = 1; n <= 200; ++n) bytes += Numbered(n);
+  WriteWholeFile(dir.File("UFO.DAT"), bytes);
+  for (const int32_t wanted : {200, 0}) {
+    SCOPED_TRACE(testing::Message() << "match in " << wanted);
+    std::vector<int32_t> seen;
+    ForEachMatchingRecord(
+        dir.File("UFO.DAT"), {4, 7},
+        [&](const char* r) {
+          const int32_t n = std::stoi(std::string(r + 6, 8));
+          if (n == 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          return n == wanted;
+        },
+        [&](int32_t k, const SightingRecord&) {
+          seen.push_back(k);
+          return true;
+        });
+    EXPECT_EQ(seen, wanted == 0 ? std::vector<int32_t>{} : std::vector<int32_t>{wanted});
   }
 }
 
