@@ -13,9 +13,9 @@
 #include <vector>
 
 #include <pthread.h>
-#include <signal.h>
 
 #include "platform/dos_name.h"
+#include "platform/quiet_thread.h"
 #include "records/record_io.h"
 
 namespace {
@@ -66,18 +66,6 @@ RecordBlock ReadBlock(const ScanFile& file, int32_t per_block, int32_t lead, int
 
 std::size_t BufferSize(int32_t per_block, int32_t lead) {
   return static_cast<std::size_t>(per_block + lead) * kRecordSize;
-}
-
-// A worker thread that takes no signals: the carrier watch's SIGHUP and
-// SIGTERM must reach the thread that waits for the caller's input.
-template <typename Body>
-std::thread QuietThread(Body&& body) {
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &old);
-  std::thread t(std::forward<Body>(body));
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return t;
 }
 
 // Runs `body(worker)` on `workers` threads, the calling one among them;
