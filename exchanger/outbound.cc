@@ -50,8 +50,9 @@ void SendTaken(StepRecord& step) {
     trail.batch = NewBatchId(Exchange.config);
     trail.passed = {trail.origin};
     // The records are hashed on one thread while the others deflate them
-    // for the pack: the same file, read once from the disk. Nothing of it
-    // is kept on disk, so a killed run leaves nothing to undo.
+    // for the pack: the same file, read once from the disk. The stream
+    // waits in an unnamed file that goes with the run, so a killed run
+    // leaves nothing to undo.
     std::future<std::string> hash = QuietAsync([&plan] { return RecordsFileHash(plan.records); });
     try {
       plan.packedRecords = &records.emplace(plan.scratchArchive, plan.records);

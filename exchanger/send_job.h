@@ -26,8 +26,8 @@ struct SendPlan {
   std::set<std::string> leaveOut;     // addresses (AddressKey) not sent to
   bool numberLeftOut = false;         // a left-out node still takes a message number
   bool onlyForSomeone = false;        // nothing is packed when no node is to get it
-  const DeflatedMember* packedRecords =
-      nullptr;  // the UFO.TMP member, deflated already by this run
+  // The UFO.TMP member deflated already by this run, or null.
+  const DeflatedMember* packedRecords = nullptr;
 };
 
 // Runs the steps `step` has not done yet (its key "send": "" to start, then

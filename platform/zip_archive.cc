@@ -298,15 +298,11 @@ zip_int64_t NewArchiveCallback(void* state, void* data, zip_uint64_t len, zip_so
     case ZIP_SOURCE_WRITE: {
       const auto* bytes = static_cast<const char*>(data);
       if (file->buffer.size() + len > kArchiveWriteBuffer && !file->Flush()) return -1;
-      if (len >= kArchiveWriteBuffer) {
-        file->buffer.assign(bytes, bytes + len);
-        file->position += len;
-        if (!file->Flush()) return -1;
-      } else {
-        file->buffer.insert(file->buffer.end(), bytes, bytes + len);
-        file->position += len;
-      }
+      file->buffer.insert(file->buffer.end(), bytes, bytes + len);
+      file->position += len;
       file->end = std::max(file->end, file->position);
+      // A piece larger than the buffer goes out at once.
+      if (file->buffer.size() >= kArchiveWriteBuffer && !file->Flush()) return -1;
       return static_cast<zip_int64_t>(len);
     }
     case ZIP_SOURCE_SEEK_WRITE: {
