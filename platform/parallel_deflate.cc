@@ -249,7 +249,6 @@ bool ParallelDeflate(int in_fd, int out_fd, const DeflateOptions& options, Defla
   bool ok = true;
   int error = 0;
   outcome = DeflateOutcome{};
-  outcome.block_input = block;
   for (uint64_t b = 0; b < blocks && ok; ++b) {
     Slot& slot = slots[b % window];
     {
@@ -274,7 +273,6 @@ bool ParallelDeflate(int in_fd, int out_fd, const DeflateOptions& options, Defla
     outcome.crc = static_cast<uint32_t>(crc32_combine(outcome.crc, slot.crc, static_cast<z_off_t>(slot.in_size)));
     outcome.in_size += slot.in_size;
     outcome.out_size += slot.out.size();
-    outcome.block_sizes.push_back(slot.out.size());
     {
       std::lock_guard<std::mutex> lock(mutex);
       slot.done = false;

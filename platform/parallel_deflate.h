@@ -9,18 +9,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct DeflateOutcome {
   uint64_t in_size = 0;   // bytes read
   uint64_t out_size = 0;  // bytes of raw deflate written
   uint32_t crc = 0;       // CRC-32 of the input
-  // ParallelDeflate's blocks: input bytes per block (the last one may be
-  // shorter) and the deflated bytes of each, in order; each ends on a byte
-  // boundary, so that a block can be inflated on its own from the input
-  // before it (ZipMemberMatchesFile checks an archive that way).
-  uint64_t block_input = 0;
-  std::vector<uint64_t> block_sizes;
 };
 
 struct DeflateOptions {

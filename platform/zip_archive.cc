@@ -7,7 +7,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -620,105 +619,7 @@ zip_int64_t IndexFitting(zip_t* za, const std::string& archive_path, const std::
   return fits ? index : -1;
 }
 
-// Inflates block `i` of `raw` (the member's deflated bytes, the block at
-// `at`) from the file's bytes before it and compares what comes out with the
-// file's bytes of the block; adds the block's CRC-32 to `crc`.
-bool BlockMatches(int fd, const DeflateOutcome& blocks, const std::string& raw, std::size_t i,
-                  uint64_t at, uint64_t file_size, std::vector<char>& in, BlockInflater& inflater,
-                  uint32_t& crc) {
-  constexpr uint64_t kWindow = 32 * 1024;
-  const uint64_t start = i * blocks.block_input;
-  const uint64_t length = std::min(blocks.block_input, file_size - std::min(file_size, start));
-  const uint64_t window = std::min(kWindow, start);
-  in.resize(static_cast<std::size_t>(window + length));
-  std::size_t got = 0;
-  while (got < in.size()) {
-    const ssize_t n =
-        ::pread(fd, in.data() + got, in.size() - got, static_cast<off_t>(start - window + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
-  }
-  const std::string_view before(in.data(), static_cast<std::size_t>(window));
-  const std::string_view text(in.data() + window, static_cast<std::size_t>(length));
-  const std::string_view deflated(raw.data() + at, static_cast<std::size_t>(blocks.block_sizes[i]));
-  if (!inflater.GivesBack(before, deflated, i + 1 == blocks.block_sizes.size(), text)) return false;
-  crc = Crc32(0, text);
-  return true;
-}
-
 }  // namespace
-
-bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& member_name,
-                          const std::string& source_path, const DeflateOutcome& blocks) {
-  // Blocks of more than 1 GiB would not fit zlib's counts.
-  if (blocks.block_sizes.empty() || blocks.block_input == 0 || blocks.block_input > (1u << 30))
-    return ZipMemberMatchesFile(archive_path, member_name, source_path);
-  ZipHandle za = OpenArchive(archive_path, ZIP_RDONLY | ZIP_CHECKCONS);
-  zip_stat_t st;
-  const zip_int64_t index = IndexFitting(za.get(), archive_path, member_name, blocks, st);
-  uint64_t total = 0;
-  for (uint64_t size : blocks.block_sizes) total += size;
-  if (index < 0 || total != blocks.out_size ||
-      blocks.block_sizes.size() !=
-          std::max<uint64_t>(1, (blocks.in_size + blocks.block_input - 1) / blocks.block_input))
-    return false;
-  OwnedFd source = OpenFile(source_path, O_RDONLY);
-  if (!source.Valid()) ThrowIo(source_path, errno);
-  struct stat file;
-  if (::fstat(source.Get(), &file) != 0) ThrowIo(source_path, errno);
-  if (static_cast<uint64_t>(file.st_size) != st.size) return false;
-
-  // The member's deflated bytes as the archive holds them.
-  std::string raw(static_cast<std::size_t>(total), '\0');
-  {
-    ZipFileHandle zf(
-        zip_fopen_index(za.get(), static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED));
-    if (!zf) throw FromZipError(zip_get_error(za.get()), archive_path);
-    std::size_t got = 0;
-    while (got < raw.size()) {
-      const zip_int64_t n = zip_fread(zf.get(), raw.data() + got, raw.size() - got);
-      if (n < 0) throw FromZipError(zip_file_get_error(zf.get()), archive_path);
-      if (n == 0) return false;
-      got += static_cast<std::size_t>(n);
-    }
-  }
-  const std::size_t count = blocks.block_sizes.size();
-  std::vector<uint64_t> at(count, 0);
-  for (std::size_t i = 1; i < count; ++i) at[i] = at[i - 1] + blocks.block_sizes[i - 1];
-  std::vector<uint32_t> crcs(count, 0);
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> good{true};
-  auto work = [&] {
-    try {
-      BlockInflater inflater;
-      std::vector<char> in;
-      while (good.load(std::memory_order_relaxed)) {
-        const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= count) break;
-        if (!BlockMatches(source.Get(), blocks, raw, i, at[i], st.size, in, inflater, crcs[i]))
-          good = false;
-      }
-    } catch (const std::bad_alloc&) {
-      good = false;
-    }
-  };
-  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  const std::size_t workers = std::min<std::size_t>(count, cores);
-  std::vector<std::thread> threads;
-  for (std::size_t w = 1; w < workers; ++w) threads.push_back(QuietThread(work));
-  work();
-  for (auto& t : threads) t.join();
-  if (!good) return false;
-  uint32_t crc = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const uint64_t start = i * blocks.block_input;
-    crc = static_cast<uint32_t>(crc32_combine(
-        crc, crcs[i],
-        static_cast<z_off_t>(std::min(blocks.block_input, st.size - std::min(st.size, start)))));
-  }
-  return crc == st.crc;
-}
 
 bool ZipMemberHoldsStream(const std::string& archive_path, const std::string& member_name,
                           const DeflatedMember& deflated) {

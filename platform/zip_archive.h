@@ -57,7 +57,7 @@ std::string DosMemberName(std::string_view name);
 // replaces the member of that name (case-blind). Creates the archive when it
 // does not exist. The archive is rewritten through a temporary file, so a
 // failure leaves any earlier archive as it was.
-// Returns what the deflating read and wrote, its blocks included.
+// Returns what the deflating read and wrote.
 DeflateOutcome ZipAddOrReplace(const std::string& archive_path, const std::string& member_name,
                                const std::string& source_path);
 
@@ -107,12 +107,6 @@ std::vector<ZipMember> ZipListMembers(const std::string& archive_path);
 // byte for byte the content of `source_path`.
 bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& member_name,
                           const std::string& source_path);
-// The same for a member ZipAddOrReplace made with `blocks` as its outcome:
-// each block is inflated on its own from the file's bytes before it, on
-// several cores, which together is the whole member inflated in one go. A
-// member that does not fit `blocks` (sizes, CRC) is no match.
-bool ZipMemberMatchesFile(const std::string& archive_path, const std::string& member_name,
-                          const std::string& source_path, const DeflateOutcome& blocks);
 
 // The check for a member ZipCreateDeflated wrote from `deflated`, whose
 // blocks were each inflated again as they were made: true when the member's

@@ -143,7 +143,7 @@ TEST_F(ZipArchiveTest, ANewArchiveIsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(members[0].name, "SMALL.DAT");
   EXPECT_EQ(members[1].name, "NOISE.DAT");
   EXPECT_EQ(members[2].name, "AGAIN.DAT");
-  EXPECT_TRUE(ZipMemberMatchesFile(Path("A.ZIP"), "NOISE.DAT", Path("noise"), big.outcome()));
+  EXPECT_TRUE(ZipMemberMatchesFile(Path("A.ZIP"), "NOISE.DAT", Path("noise")));
   EXPECT_TRUE(ZipMemberMatchesFile(Path("A.ZIP"), "SMALL.DAT", Path("small")));
   EXPECT_TRUE(ZipMemberMatchesFile(Path("A.ZIP"), "AGAIN.DAT", Path("small")));
   EXPECT_EQ(RunProgram({"unzip", "-tqq", Path("A.ZIP")}), 0);
@@ -251,29 +251,22 @@ TEST_F(ZipArchiveTest, MemberMatchesFileSeesEveryDifference) {
   EXPECT_FALSE(ZipMemberMatchesFile(Path("X.ZIP"), "UFO.TMP", Path("changed")));
 }
 
-// The check by blocks, on a member of several blocks (and an empty one): the same file matches, a
-// change in any block, a shorter or longer file and another member's blocks do not; the plain check
-// agrees.
-TEST_F(ZipArchiveTest, MemberMatchesFileByBlocksSeesEveryDifference) {
+// The check on a member deflated in several blocks, each ended by a sync
+// flush: the same file matches, a change on either side of a block boundary
+// or inside a block, a shorter or a longer file do not.
+TEST_F(ZipArchiveTest, MemberMatchesFileAcrossDeflateBlocks) {
+  const std::size_t block = DeflateOptions{}.block_size;
   std::string content;
-  for (int i = 0;
-       content.size() < 3 * DeflateOptions{}.block_size + DeflateOptions{}.block_size / 2; ++i)
+  for (int i = 0; content.size() < 3 * block + block / 2; ++i)
     content += "SIGHTING " + std::to_string(i * 7919 % 100003) + "\r\n";
   Write("src", content);
-  Write("empty", "");
-  const DeflateOutcome blocks = ZipAddOrReplace(Path("X.ZIP"), "UFO.TMP", Path("src"));
-  const DeflateOutcome none = ZipAddOrReplace(Path("X.ZIP"), "SEENBY.DAT", Path("empty"));
-  ASSERT_EQ(blocks.block_sizes.size(), 4u);
-  EXPECT_TRUE(ZipMemberMatchesFile(Path("X.ZIP"), "UFO.TMP", Path("src"), blocks));
-  EXPECT_TRUE(ZipMemberMatchesFile(Path("X.ZIP"), "SEENBY.DAT", Path("empty"), none));
-  EXPECT_FALSE(ZipMemberMatchesFile(Path("X.ZIP"), "SEENBY.DAT", Path("empty"), blocks));
-  EXPECT_FALSE(ZipMemberMatchesFile(Path("X.ZIP"), "UFO.TMP", Path("src"), none));
+  ZipAddOrReplace(Path("X.ZIP"), "UFO.TMP", Path("src"));
+  EXPECT_TRUE(ZipMemberMatchesFile(Path("X.ZIP"), "UFO.TMP", Path("src")));
   struct Case {
     const char* what;
     std::string bytes;
   };
   std::vector<Case> cases = {{"longer", content + "y"}, {"shorter", content.substr(1)}};
-  const std::size_t block = static_cast<std::size_t>(blocks.block_input);
   for (std::size_t at :
        {std::size_t{0}, block - 1, block, 2 * block + block / 2, content.size() - 1}) {
     std::string changed = content;
@@ -282,7 +275,6 @@ TEST_F(ZipArchiveTest, MemberMatchesFileByBlocksSeesEveryDifference) {
   }
   for (const Case& c : cases) {
     Write("other", c.bytes);
-    EXPECT_FALSE(ZipMemberMatchesFile(Path("X.ZIP"), "UFO.TMP", Path("other"), blocks)) << c.what;
     EXPECT_FALSE(ZipMemberMatchesFile(Path("X.ZIP"), "UFO.TMP", Path("other"))) << c.what;
   }
   EXPECT_TRUE(RunProgram({"unzip", "-tq", Path("X.ZIP")}) == 0);
