@@ -81,16 +81,19 @@ std::string LargeMenuFile(size_t megabytes) {
   return title;
 }
 
-// A caller with 2 minutes left who stops reading while the menu's file is
+// A caller with 3 minutes left who stops reading while the menu's file is
 // sent, on the standard line (a pty on standard input and output, /FD):
-// once a minute has gone, the caller's time is up and the call ends as a
-// lost carrier, with the reason in the run log.
+// once two minutes have gone, the caller's time is up and the call ends as
+// a lost carrier, with the reason in the run log. Three, not two: minutes
+// are counted as the clock's minute turns, so a call that starts in the
+// last seconds of a minute has one less by the time the file is sent.
 TEST(StalledCallTest, ACallerWhoStopsReadingDuringALargeFileOnAPtyEndsAtTheTimeLimit) {
   if (!CallHarness::FakeTimeAvailable()) GTEST_SKIP() << "libfaketime is not installed";
   ScratchDirectory dir;
   dir.CopySample();
   std::string door_sys = TestDoorSys(true, 3);
-  door_sys.replace(door_sys.find("\r\n3600\r\n60\r\n"), 14, "\r\n120\r\n2\r\n");
+  const std::string hour = "\r\n3600\r\n60\r\n";
+  door_sys.replace(door_sys.find(hour), hour.size(), "\r\n180\r\n3\r\n");
   dir.Write("DOOR.SYS", door_sys);
   dir.Write("main.ans", LargeMenuFile(2));
   CallOptions options;
@@ -117,7 +120,7 @@ TEST(StalledCallTest, ACallerWhoStopsReadingDuringALargeFileOnAPtyEndsAtTheTimeL
   ASSERT_NE(seen.find("ZZZZZZZZ"), std::string::npos) << "the menu file never started";
   call.Pump(1500);
   ASSERT_FALSE(call.Exited()) << "the file cannot have gone out yet";
-  call.SetFakeTime("+65");
+  call.SetFakeTime("+125");
   ASSERT_TRUE(call.WaitExit(15000)) << "the door still holds the node";
   EXPECT_EQ(call.ExitCode(), 0) << call.ErrorOutput();
   EXPECT_TRUE(call.Sysop().Contains("Carrier lost ...")) << call.Sysop().Text();
